@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the normal build,
+# then the music and robustness suites again under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")"
+.ci/install-deps
+jobs=$(nproc)
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$jobs"
+
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAB_SANITIZE=address,undefined \
+  -DVORTAB_BENCH=OFF -DVORTAB_WITH_DEMO=OFF >/dev/null
+cmake --build build-asan -j "$jobs"
+
+status=0
+(cd build-asan && ctest --output-on-failure -j "$jobs" -L sanitize) || status=1
+(cd build && ctest --output-on-failure -j "$jobs") || status=1
+exit $status
