@@ -7,7 +7,7 @@ namespace {
 
 constexpr Color spotColor = {0.70, 0.95, 0.18};
 constexpr Color spotRim = {0.35, 0.62, 0.05};
-constexpr double spotRadius = 2.6;
+constexpr double spotRadius = 2.2;
 
 // Squares that carry a spot (column, row from the top). None is at a
 // corner: the four corner texels together must stay half black, half white.
@@ -32,7 +32,7 @@ Image drawCheckerPicture() {
     for (const Square& square : spotSquares) {
         const Point centre = {(square.column + 0.5) * checkerSquare, (square.row + 0.5) * checkerSquare};
         Path rim, spot;
-        addEllipse(rim, centre, spotRadius + 0.9, spotRadius + 0.9);
+        addEllipse(rim, centre, spotRadius + 0.8, spotRadius + 0.8);
         addEllipse(spot, centre, spotRadius, spotRadius);
         paintMask(picture, coverageOf(rim, pictureSize, pictureSize), spotRim);
         paintMask(picture, coverageOf(spot, pictureSize, pictureSize), spotColor);
