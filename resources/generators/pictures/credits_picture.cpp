@@ -2,6 +2,9 @@
 // over the group's signature, TulvO, all in large glossy pink letters on
 // white. A white margin all round keeps the corners white: the end credits
 // scene samples the top-left corner for its text colour.
+#include <algorithm>
+#include <cmath>
+
 #include "resources/generators/pictures/font_paths.h"
 #include "resources/generators/pictures/glossy_letters.h"
 #include "resources/generators/pictures/pictures.h"
@@ -14,6 +17,11 @@ const GlossStyle wordStyle = {
 const GlossStyle signatureStyle = {
     {1.00, 0.55, 0.80}, {0.80, 0.05, 0.42}, {0.38, 0.00, 0.18}, 1.6, 2.2, 0.35, 2.5, 3, 4, 0.34,
 };
+
+// Extra stroke weight for the script face, in ems, so the gloss has room.
+constexpr double signatureWeight = 0.035;
+constexpr double signatureSlant = 0.10;  // radians, anticlockwise
+constexpr double whiteMargin = 4.0;      // pixels
 
 struct Line {
     const char* text;
@@ -37,8 +45,27 @@ bool drawCreditsPicture(Image& picture) {
     for (const Line& line : lines) {
         paintGlossy(picture, textPath(words, line.text, line.em, {line.left, line.baseline}), wordStyle);
     }
-    const Path name = textPath(signature, "TulvO", 100.0, {0.0, 0.0});
-    paintGlossy(picture, fitPathToBox(name, {60.0, 150.0, 240.0, 236.0}), signatureStyle);
+    const Path name = textPath(signature, "TulvO", 100.0, {0.0, 0.0}, 0.0, signatureWeight);
+    // Set on a slight upward slant, as a hand signs.
+    Path placed = fitPathToBox(name, {58.0, 142.0, 236.0, 220.0});
+    // A tapering swash under the name: a crescent between two curves.
+    moveTo(placed, {64.0, 231.0});
+    cubicTo(placed, {120.0, 219.0}, {190.0, 231.0}, {242.0, 217.0});
+    cubicTo(placed, {190.0, 239.0}, {120.0, 233.0}, {64.0, 231.0});
+    const double c = std::cos(signatureSlant), s = std::sin(signatureSlant);
+    const Point centre = {148.0, 188.0};
+    paintGlossy(picture,
+                transformPath(placed, c, s, centre.x - c * centre.x - s * centre.y, -s, c,
+                              centre.y + s * centre.x - c * centre.y),
+                signatureStyle);
+    // Whatever faint shadow strays near the edges fades out: the outermost
+    // pixels are pure white.
+    for (int y = 0; y < pictureSize; ++y) {
+        for (int x = 0; x < pictureSize; ++x) {
+            const double edge = std::min({x + 0.5, pictureSize - x - 0.5, y + 0.5, pictureSize - y - 0.5});
+            pixelAt(picture, x, y) = mixColors(white, pixelAt(picture, x, y), smoothStep(whiteMargin, 2 * whiteMargin, edge));
+        }
+    }
     closeFont(words);
     closeFont(signature);
     return true;

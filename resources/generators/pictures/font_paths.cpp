@@ -73,7 +73,8 @@ void closeFont(FontFace& font) {
     font = FontFace{};
 }
 
-Path textPath(const FontFace& font, const std::string& text, double pixelsPerEm, Point origin, double tracking) {
+Path textPath(const FontFace& font, const std::string& text, double pixelsPerEm, Point origin, double tracking,
+              double weight) {
     auto face = static_cast<FT_Face>(font.face);
     const double scale = pixelsPerEm / face->units_per_EM;
     Path path;
@@ -94,6 +95,10 @@ Path textPath(const FontFace& font, const std::string& text, double pixelsPerEm,
         }
         if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) {
             continue;
+        }
+        const auto strength = FT_Pos(weight * face->units_per_EM);
+        if (strength > 0) {
+            FT_Outline_EmboldenXY(&face->glyph->outline, strength, strength);
         }
         OutlineSink sink = {&path, scale, {penX, origin.y}};
         FT_Outline_Decompose(&face->glyph->outline, &funcs, &sink);

@@ -22,5 +22,7 @@ void closeFont(FontFace& font);
 
 // The outline of a line of text in canvas pixels (y down), its baseline
 // starting at `origin`, one em being `pixelsPerEm` pixels; `tracking` adds
-// that many ems between letters. Kerning pairs of the font are applied.
-Path textPath(const FontFace& font, const std::string& text, double pixelsPerEm, Point origin, double tracking = 0.0);
+// that many ems between letters; `weight` thickens every stroke by that many
+// ems. Kerning pairs of the font are applied.
+Path textPath(const FontFace& font, const std::string& text, double pixelsPerEm, Point origin, double tracking = 0.0,
+              double weight = 0.0);

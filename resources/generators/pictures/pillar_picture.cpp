@@ -15,6 +15,7 @@ constexpr uint32_t stoneSeed = 1523;
 constexpr uint32_t warpSeed = 77;
 constexpr uint32_t spotSeed = 9001;
 constexpr uint32_t grainSeed = 4242;
+constexpr uint32_t veinSeed = 314;
 
 struct Stop {
     double at;
@@ -45,17 +46,21 @@ Color rampColor(double t) {
 
 // The mottled stone at texture position (u, v), both in [0, 1).
 Color stoneAt(double u, double v) {
-    const double warpU = fractalNoise(u, v, 4, 2, 3, 0.5, warpSeed) - 0.5;
-    const double warpV = fractalNoise(u, v, 4, 2, 3, 0.5, warpSeed + 17) - 0.5;
-    const double wu = u + 0.10 * warpU, wv = v + 0.20 * warpV;
-    double t = fractalNoise(wu, wv, 8, 4, 5, 0.55, stoneSeed);
-    t = smoothStep(0.22, 0.78, t);
-    Color c = rampColor(t * 0.85);
-    // Pale blotches, the mottling proper.
-    const double spot = smoothStep(0.60, 0.68, fractalNoise(wu, wv, 16, 8, 3, 0.5, spotSeed));
-    c = mixColors(c, rampColor(0.95), 0.55 * spot);
+    const double warpU = fractalNoise(u, v, 4, 2, 4, 0.5, warpSeed) - 0.5;
+    const double warpV = fractalNoise(u, v, 4, 2, 4, 0.5, warpSeed + 17) - 0.5;
+    const double wu = u + 0.12 * warpU, wv = v + 0.24 * warpV;
+    // Broad clouds of darker and lighter green.
+    double t = smoothStep(0.25, 0.75, fractalNoise(wu, wv, 6, 3, 5, 0.55, stoneSeed));
+    // The mottling: many soft pale flecks and some dark ones.
+    const double fleck = fractalNoise(wu, wv, 24, 12, 3, 0.45, spotSeed);
+    t += 0.30 * smoothStep(0.58, 0.72, fleck) - 0.22 * (1.0 - smoothStep(0.22, 0.34, fleck));
+    // Thin pale veins where a second field crosses its middle value.
+    const double veinField = fractalNoise(wu * 1.3 + 0.2, wv, 5, 3, 4, 0.5, veinSeed);
+    const double vein = 1.0 - smoothStep(0.0, 0.03, std::fabs(veinField - 0.5));
+    Color c = rampColor(0.1 + 0.8 * t);
+    c = mixColors(c, rampColor(1.0), 0.45 * vein);
     const double grain = fractalNoise(u, v, 64, 32, 2, 0.5, grainSeed) - 0.5;
-    return {c.r + 0.06 * grain, c.g + 0.10 * grain, c.b + 0.05 * grain};
+    return {c.r + 0.05 * grain, c.g + 0.09 * grain, c.b + 0.04 * grain};
 }
 
 }  // namespace
@@ -65,9 +70,12 @@ Image drawPillarPicture() {
     for (int y = 0; y < pictureSize; ++y) {
         for (int x = 0; x < pictureSize; ++x) {
             const double u = (x + 0.5) / pictureSize, v = (y + 0.5) / pictureSize;
-            const Color stone = stoneAt(u, v);
             // Distance from the nearest edge, in pixels.
             const double edge = std::min({x + 0.5, pictureSize - x - 0.5, y + 0.5, pictureSize - y - 0.5});
+            // The stone lies a little below the frame: a soft shadow along its inner edge.
+            const double inset = 1.0 - 0.35 * (1.0 - smoothStep(borderWidth, borderWidth + 6.0, edge));
+            const Color raw = stoneAt(u, v);
+            const Color stone = {raw.r * inset, raw.g * inset, raw.b * inset};
             Color border = mixColors(borderColor, stone, 0.18);
             border = mixColors(border, borderLight, 1.0 - smoothStep(0.0, 3.0, edge));
             border = mixColors(border, borderDark, smoothStep(borderWidth - 2.5, borderWidth - 0.5, edge));
