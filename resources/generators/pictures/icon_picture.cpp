@@ -5,15 +5,20 @@
 #include <cmath>
 
 #include "resources/generators/pictures/font_paths.h"
+#include "resources/generators/pictures/glossy_letters.h"
 #include "resources/generators/pictures/pictures.h"
 
 namespace {
 
 constexpr Color tileTop = {0.20, 0.03, 0.15};
 constexpr Color tileBottom = {0.02, 0.00, 0.03};
-constexpr Color pinkTop = {1.00, 0.70, 0.88};
-constexpr Color pinkBottom = {0.90, 0.12, 0.52};
-constexpr Color bracketColor = {0.92, 0.92, 0.95};
+constexpr int iconDetail = 4;
+const GlossStyle teeStyle = {
+    {1.00, 0.66, 0.86}, {0.92, 0.10, 0.50}, {0.30, 0.00, 0.14}, 1.5, 4.0, 0.6, 4.0, 3, 4, 0.40,
+};
+const GlossStyle bracketStyle = {
+    {1.00, 1.00, 1.00}, {0.72, 0.72, 0.80}, {0.10, 0.02, 0.08}, 1.0, 3.0, 0.5, 3.0, 2, 3, 0.30,
+};
 
 using Rgb = std::array<uint8_t, 3>;
 
@@ -89,6 +94,26 @@ uint8_t nearestIndex(const std::vector<PaletteColor>& palette, Rgb c) {
     return uint8_t(best);
 }
 
+// Moves each palette entry to the mean of the colours nearest to it, a few
+// times over (Lloyd's refinement of the median cut).
+void refinePalette(std::vector<PaletteColor>& palette, const std::vector<Rgb>& colors) {
+    constexpr int rounds = 8;
+    for (int round = 0; round < rounds; ++round) {
+        std::vector<std::array<unsigned, 4>> sums(palette.size(), {0, 0, 0, 0});
+        for (const Rgb& c : colors) {
+            auto& sum = sums[nearestIndex(palette, c)];
+            sum = {sum[0] + c[0], sum[1] + c[1], sum[2] + c[2], sum[3] + 1};
+        }
+        for (size_t i = 0; i < palette.size(); ++i) {
+            const unsigned n = sums[i][3];
+            if (n > 0) {
+                palette[i] = {uint8_t((sums[i][0] + n / 2) / n), uint8_t((sums[i][1] + n / 2) / n),
+                              uint8_t((sums[i][2] + n / 2) / n)};
+            }
+        }
+    }
+}
+
 IconImage paletteImage(const Image& icon, int bitsPerPixel) {
     std::vector<Rgb> colors;
     for (const Color& c : icon.pixels) {
@@ -98,6 +123,7 @@ IconImage paletteImage(const Image& icon, int bitsPerPixel) {
     out.size = icon.width;
     out.bitsPerPixel = bitsPerPixel;
     out.palette = medianCutPalette(colors, size_t(1) << bitsPerPixel);
+    refinePalette(out.palette, colors);
     for (const Rgb& c : colors) {
         out.indices.push_back(nearestIndex(out.palette, c));
     }
@@ -112,25 +138,43 @@ bool drawIconPicture(Image& icon) {
     if (!openFont(font, fontSansBold)) {
         return false;
     }
+    // Drawn four times as large and averaged down, so the bevel and the
+    // sheen survive at 32 pixels.
+    constexpr int big = iconSize * iconDetail;
+    constexpr double k = iconDetail;
+    Image art = makeImage(big, big, black);
+    for (int y = 0; y < big; ++y) {
+        for (int x = 0; x < big; ++x) {
+            Color c = mixColors(tileTop, tileBottom, (y + 0.5) / big);
+            // A faint checkerboard, the demo's own pattern, in the tile.
+            if ((x / (4 * iconDetail) + y / (4 * iconDetail)) % 2 != 0) {
+                c = mixColors(c, white, 0.035);
+            }
+            pixelAt(art, x, y) = c;
+        }
+    }
+    const Path left = fitPathToBox(textPath(font, "(", 100.0, {0.0, 0.0}), {1.5 * k, 2.5 * k, 7.5 * k, 30.0 * k});
+    const Path right = fitPathToBox(textPath(font, ")", 100.0, {0.0, 0.0}), {24.5 * k, 2.5 * k, 30.5 * k, 30.0 * k});
+    const Path tee = fitPathToBox(textPath(font, "T", 100.0, {0.0, 0.0}), {7.5 * k, 4.5 * k, 24.5 * k, 27.0 * k});
+    paintGlossy(art, left, bracketStyle);
+    paintGlossy(art, right, bracketStyle);
+    paintGlossy(art, tee, teeStyle);
+    closeFont(font);
+
     icon = makeImage(iconSize, iconSize, black);
     for (int y = 0; y < iconSize; ++y) {
         for (int x = 0; x < iconSize; ++x) {
-            pixelAt(icon, x, y) = mixColors(tileTop, tileBottom, (y + 0.5) / iconSize);
+            Color sum = {0.0, 0.0, 0.0};
+            for (int j = 0; j < iconDetail; ++j) {
+                for (int i = 0; i < iconDetail; ++i) {
+                    const Color& c = pixelAt(art, x * iconDetail + i, y * iconDetail + j);
+                    sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+                }
+            }
+            constexpr double n = iconDetail * iconDetail;
+            pixelAt(icon, x, y) = {sum.r / n, sum.g / n, sum.b / n};
         }
     }
-    const Path left = textPath(font, "(", 100.0, {0.0, 0.0});
-    const Path right = textPath(font, ")", 100.0, {0.0, 0.0});
-    const Path tee = textPath(font, "T", 100.0, {0.0, 0.0});
-    paintMask(icon, coverageOf(fitPathToBox(left, {1.5, 2.5, 7.5, 30.5}), iconSize, iconSize), bracketColor);
-    paintMask(icon, coverageOf(fitPathToBox(right, {24.5, 2.5, 30.5, 30.5}), iconSize, iconSize), bracketColor);
-    const Box teeBox = {7.5, 5.0, 24.5, 27.0};
-    paintMaskWith(icon, coverageOf(fitPathToBox(tee, teeBox), iconSize, iconSize), [&](int, int y) {
-        const double t = clamp01((y + 0.5 - teeBox.y0) / (teeBox.y1 - teeBox.y0));
-        Color c = mixColors(pinkTop, pinkBottom, t);
-        // A sheen on the upper part of the bar.
-        return y < 8 ? mixColors(c, white, 0.35) : c;
-    });
-    closeFont(font);
     return true;
 }
 
