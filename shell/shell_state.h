@@ -3,17 +3,9 @@
 // Main thread only.
 #pragma once
 
+#include "platform/handles.h"
+
 #include <cstdint>
-
-// Opaque platform handles (HWND, HDC, HGLRC on Windows; the backend's own
-// records elsewhere). Null when not held.
-using WindowHandle = void*;
-using DeviceContextHandle = void*;
-using RenderContextHandle = void*;
-using InstanceHandle = void*;
-
-// Virtual-key code of Escape, the only key the demo reads.
-inline constexpr int virtualKeyEscape = 0x1B;
 
 struct ShellState {
     bool keyDown[256];        // by virtual-key code; true while held
