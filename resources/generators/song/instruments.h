@@ -1,0 +1,23 @@
+// The song's instruments: numbers (1-based, as pattern cells name them) and their synthesis.
+#pragma once
+
+#include "xm_song.h"
+
+#include <vector>
+
+enum InstrumentNumber : uint8_t {
+    kickInstrument = 1,
+    snareInstrument,
+    closedHatInstrument,
+    openHatInstrument,
+    crashInstrument,
+    bassInstrument,
+    arpInstrument,
+    padMinorInstrument,
+    padMajorInstrument,
+    leadInstrument,
+    swellInstrument,
+};
+
+// Synthesises every instrument, in the order of their numbers.
+std::vector<Instrument> makeInstruments();
