@@ -29,3 +29,9 @@ struct EmbeddedResource {
     const unsigned char* data;
     size_t size;
 };
+
+// The table that findResource searches, defined by the generated source of
+// the resource library a program links. Declared here so that the generated
+// definitions (which include this header) have external linkage.
+extern const EmbeddedResource embeddedResources[];
+extern const int embeddedResourceCount;

@@ -1,0 +1,11 @@
+// The demo's fixed view: a 640 x 480 viewport and a 45-degree perspective.
+#pragma once
+
+// Viewport size in pixels, whatever the window's size.
+inline constexpr int demoViewWidth = 640;
+inline constexpr int demoViewHeight = 480;
+
+// Sets the viewport at the lower-left corner, loads the 45-degree, 4/3
+// perspective (near 0.1, far 100) and leaves the modelview matrix current
+// and reset. Needs a current GL context.
+void applyProjection();

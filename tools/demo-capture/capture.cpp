@@ -1,0 +1,109 @@
+// Headless capture: the demo's own frames on a fixed clock, read back as RGB.
+#include "tools/demo-capture/capture.h"
+
+#include "demo/graphics_setup.h"
+#include "demo/projection.h"
+#include "demo/timeline.h"
+#include "platform/gl.h"
+#include "platform/headless/headless_gl.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+CaptureState capture{false, defaultCaptureFramesPerSecond, 0};
+
+bool startCapture(int32_t framesPerSecond)
+{
+    if (framesPerSecond <= 0)
+        return false;
+    if (!openHeadlessContext(demoViewWidth, demoViewHeight))
+        return false;
+    applyProjection();
+    if (!setupDemoGraphics(nullptr)) {
+        std::fprintf(stderr, "demo-capture: the demo's graphics set-up failed\n");
+        closeHeadlessContext();
+        return false;
+    }
+    capture = CaptureState{true, framesPerSecond, 0};
+    return true;
+}
+
+int64_t captureFrameIndex(double seconds)
+{
+    return std::llround(seconds * capture.framesPerSecond);
+}
+
+void drawNextCaptureFrame()
+{
+    drawFrameAt(double(capture.nextFrame) / capture.framesPerSecond);
+    ++capture.nextFrame;
+}
+
+bool captureAt(double seconds, CapturedFrame* frame)
+{
+    const int64_t target = captureFrameIndex(seconds);
+    if (!capture.ready || target < capture.nextFrame - 1 || target < 0)
+        return false;
+    while (capture.nextFrame <= target)
+        drawNextCaptureFrame();
+    glFinish();
+
+    frame->width = demoViewWidth;
+    frame->height = demoViewHeight;
+    const size_t rowBytes = size_t(frame->width) * 3;
+    std::vector<uint8_t> bottomUp(rowBytes * size_t(frame->height));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, frame->width, frame->height, GL_RGB, GL_UNSIGNED_BYTE, bottomUp.data());
+    // GL's rows run bottom to top; images run top to bottom.
+    frame->rgb.resize(bottomUp.size());
+    for (int32_t row = 0; row < frame->height; ++row)
+        std::memcpy(frame->rgb.data() + size_t(row) * rowBytes,
+                    bottomUp.data() + size_t(frame->height - 1 - row) * rowBytes, rowBytes);
+    return true;
+}
+
+void finishCapture()
+{
+    closeHeadlessContext();
+    capture.ready = false;
+}
+
+bool writeFramePng(const std::string& path, const CapturedFrame& frame)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = png_uint_32(frame.width);
+    image.height = png_uint_32(frame.height);
+    image.format = PNG_FORMAT_RGB;
+    const bool written =
+        png_image_write_to_file(&image, path.c_str(), 0, frame.rgb.data(), frame.width * 3, nullptr) != 0;
+    png_image_free(&image);
+    return written;
+}
+
+bool readFramePng(const std::string& path, CapturedFrame* frame)
+{
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_RGB;
+    frame->width = int32_t(image.width);
+    frame->height = int32_t(image.height);
+    frame->rgb.resize(PNG_IMAGE_SIZE(image));
+    const bool read = png_image_finish_read(&image, nullptr, frame->rgb.data(), 0, nullptr) != 0;
+    png_image_free(&image);
+    return read;
+}
+
+std::string captureFileName(double seconds)
+{
+    char name[64];
+    std::snprintf(name, sizeof name, "frame-%08.3f.png", seconds);
+    return name;
+}
