@@ -12,6 +12,7 @@ constexpr int32_t pixelsPerMetre = 2835;  // 72 dots per inch
 constexpr uint32_t iconDirSize = 6;
 constexpr uint32_t iconEntrySize = 16;
 
+// Appends little-endian 16- and 32-bit fields.
 void put16(Bytes& out, uint32_t v) {
     out.push_back(uint8_t(v));
     out.push_back(uint8_t(v >> 8));
@@ -22,10 +23,12 @@ void put32(Bytes& out, uint32_t v) {
     put16(out, v >> 16);
 }
 
+// Bytes per stored row: rows are padded to a multiple of four bytes.
 uint32_t rowBytes(int width, int bitsPerPixel) {
     return ((uint32_t(width) * uint32_t(bitsPerPixel) + 31) / 32) * 4;
 }
 
+// Appends a BITMAPINFOHEADER.
 void putInfoHeader(Bytes& out, int width, int height, int bitsPerPixel, uint32_t imageBytes) {
     put32(out, infoHeaderSize);
     put32(out, uint32_t(width));

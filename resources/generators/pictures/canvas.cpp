@@ -15,10 +15,12 @@ int curvePieces(double length) {
     return std::clamp(int(std::ceil(length / 1.5)), 4, 96);
 }
 
+// Straight-line distance between two points.
 double distance(Point a, Point b) {
     return std::hypot(b.x - a.x, b.y - a.y);
 }
 
+// Adds the covered stretch [xa, xb) of one sub-scanline to the row totals.
 void addRun(std::vector<double>& row, double xa, double xb) {
     const double width = double(row.size());
     xa = std::clamp(xa, 0.0, width);
@@ -69,6 +71,7 @@ Mask boxBlur(const Mask& mask, int half) {
 
 }  // namespace
 
+// An image of the given size filled with one colour.
 Image makeImage(int width, int height, Color fill) {
     Image image;
     image.width = width;
@@ -125,26 +128,6 @@ void addRect(Path& path, Box box, bool reversed) {
     path.contours.push_back(c);
 }
 
-void addRoundedRect(Path& path, Box box, double radius, bool reversed) {
-    std::vector<Point> c;
-    const Point centres[4] = {{box.x1 - radius, box.y0 + radius},
-                              {box.x1 - radius, box.y1 - radius},
-                              {box.x0 + radius, box.y1 - radius},
-                              {box.x0 + radius, box.y0 + radius}};
-    constexpr int arcPieces = 16;
-    for (int corner = 0; corner < 4; ++corner) {
-        const double startAngle = -pi / 2 + corner * pi / 2;
-        for (int i = 0; i <= arcPieces; ++i) {
-            const double angle = startAngle + (pi / 2) * i / arcPieces;
-            c.push_back({centres[corner].x + radius * std::cos(angle), centres[corner].y + radius * std::sin(angle)});
-        }
-    }
-    if (reversed) {
-        std::reverse(c.begin(), c.end());
-    }
-    path.contours.push_back(c);
-}
-
 void addEllipse(Path& path, Point centre, double radiusX, double radiusY, bool reversed) {
     std::vector<Point> c;
     const int pieces = std::clamp(int(std::max(radiusX, radiusY) * 4), 16, 256);
@@ -156,10 +139,6 @@ void addEllipse(Path& path, Point centre, double radiusX, double radiusY, bool r
         std::reverse(c.begin(), c.end());
     }
     path.contours.push_back(c);
-}
-
-void appendPath(Path& path, const Path& more) {
-    path.contours.insert(path.contours.end(), more.contours.begin(), more.contours.end());
 }
 
 Box pathBounds(const Path& path) {
@@ -269,22 +248,6 @@ Mask dilateMask(const Mask& mask, double radius) {
     return out;
 }
 
-Mask shrinkMask(const Mask& mask, int factor) {
-    Mask out = makeMask(mask.width / factor, mask.height / factor, 0.0);
-    for (int y = 0; y < out.height; ++y) {
-        for (int x = 0; x < out.width; ++x) {
-            double sum = 0.0;
-            for (int j = 0; j < factor; ++j) {
-                for (int i = 0; i < factor; ++i) {
-                    sum += valueAt(mask, x * factor + i, y * factor + j);
-                }
-            }
-            valueAt(out, x, y) = sum / (factor * factor);
-        }
-    }
-    return out;
-}
-
 Mask shiftMask(const Mask& mask, int dx, int dy) {
     Mask out = makeMask(mask.width, mask.height, 0.0);
     for (int y = 0; y < mask.height; ++y) {
@@ -294,22 +257,6 @@ Mask shiftMask(const Mask& mask, int dx, int dy) {
                 valueAt(out, x, y) = valueAt(mask, sx, sy);
             }
         }
-    }
-    return out;
-}
-
-Mask multiplyMasks(const Mask& a, const Mask& b) {
-    Mask out = a;
-    for (size_t i = 0; i < out.values.size(); ++i) {
-        out.values[i] *= b.values[i];
-    }
-    return out;
-}
-
-Mask subtractMasks(const Mask& a, const Mask& b) {
-    Mask out = a;
-    for (size_t i = 0; i < out.values.size(); ++i) {
-        out.values[i] = clamp01(out.values[i] - b.values[i]);
     }
     return out;
 }

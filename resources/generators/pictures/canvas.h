@@ -38,23 +38,28 @@ struct Box {
     double x0, y0, x1, y1;
 };
 
+// An image or a mask of the given size holding one value everywhere.
 Image makeImage(int width, int height, Color fill);
 Mask makeMask(int width, int height, double fill);
+
+// The pixel or value at (x, y), counted from the top-left corner.
 
 inline Color& pixelAt(Image& image, int x, int y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; }
 inline const Color& pixelAt(const Image& image, int x, int y) { return image.pixels[size_t(y) * size_t(image.width) + size_t(x)]; }
 inline double& valueAt(Mask& mask, int x, int y) { return mask.values[size_t(y) * size_t(mask.width) + size_t(x)]; }
 inline double valueAt(const Mask& mask, int x, int y) { return mask.values[size_t(y) * size_t(mask.width) + size_t(x)]; }
 
-// Path building.
+// Starts a new contour at p.
 void moveTo(Path& path, Point p);
+// Continues the current contour with a straight segment, a quadratic or a
+// cubic Bezier curve to the end point.
 void lineTo(Path& path, Point p);
 void quadTo(Path& path, Point control, Point end);
 void cubicTo(Path& path, Point control1, Point control2, Point end);
+// Adds a closed rectangle or ellipse; a reversed contour cuts a hole in a
+// forward one around it.
 void addRect(Path& path, Box box, bool reversed = false);
-void addRoundedRect(Path& path, Box box, double radius, bool reversed = false);
 void addEllipse(Path& path, Point centre, double radiusX, double radiusY, bool reversed = false);
-void appendPath(Path& path, const Path& more);
 
 // Tight bounds of all points of a path.
 Box pathBounds(const Path& path);
@@ -70,11 +75,8 @@ Mask coverageOf(const Path& path, int width, int height);
 Mask blurMask(const Mask& mask, double radius);
 // Each value becomes the largest value within the radius (a round dilation).
 Mask dilateMask(const Mask& mask, double radius);
-// Averages factor x factor blocks (for masks drawn at a finer scale).
-Mask shrinkMask(const Mask& mask, int factor);
+// Moves the mask's content by whole pixels; what moves in is 0.
 Mask shiftMask(const Mask& mask, int dx, int dy);
-Mask multiplyMasks(const Mask& a, const Mask& b);
-Mask subtractMasks(const Mask& a, const Mask& b);
 
 // Paints colour through the mask: each pixel moves towards the paint's
 // colour by the mask value times opacity.
@@ -83,6 +85,8 @@ void paintMask(Image& image, const Mask& mask, Color color, double opacity = 1.0
 void paintMaskWith(Image& image, const Mask& mask, const std::function<Color(int x, int y)>& colorAt,
                    double opacity = 1.0);
 
+// a at t = 0 to b at t = 1, in a straight line.
 Color mixColors(Color a, Color b, double t);
 double clamp01(double v);
+// 0 below edge0, 1 above edge1, an S-curve between.
 double smoothStep(double edge0, double edge1, double v);

@@ -16,10 +16,12 @@ struct OutlineSink {
     Point origin;
 };
 
+// A point of the outline, in font units, moved onto the canvas.
 Point toCanvas(const OutlineSink& sink, const FT_Vector* v) {
     return {sink.origin.x + double(v->x) * sink.scale, sink.origin.y - double(v->y) * sink.scale};
 }
 
+// FreeType's outline callbacks, adding each segment to the path.
 int onMove(const FT_Vector* to, void* user) {
     auto* sink = static_cast<OutlineSink*>(user);
     moveTo(*sink->path, toCanvas(*sink, to));

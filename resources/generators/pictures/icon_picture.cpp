@@ -80,6 +80,7 @@ std::vector<PaletteColor> medianCutPalette(std::vector<Rgb> colors, size_t count
     return palette;
 }
 
+// The index of the palette entry closest to c.
 uint8_t nearestIndex(const std::vector<PaletteColor>& palette, Rgb c) {
     int best = 0, bestDistance = 1 << 30;
     for (size_t i = 0; i < palette.size(); ++i) {
@@ -114,6 +115,7 @@ void refinePalette(std::vector<PaletteColor>& palette, const std::vector<Rgb>& c
     }
 }
 
+// The icon reduced to a palette image of the given depth, fully opaque.
 IconImage paletteImage(const Image& icon, int bitsPerPixel) {
     std::vector<Rgb> colors;
     for (const Color& c : icon.pixels) {

@@ -29,6 +29,7 @@ constexpr WordRow rows[] = {
 constexpr double bandTop = 0.425;
 constexpr double bandBottom = 0.765;
 
+// The canvas y of a fraction of the label's height.
 double labelY(double fraction) {
     return labelBox.y0 + fraction * (labelBox.y1 - labelBox.y0);
 }

@@ -6,6 +6,7 @@
 
 namespace {
 
+// Scrambles the bits of h (an integer finaliser).
 uint32_t mixBits(uint32_t h) {
     h ^= h >> 16;
     h *= 0x7FEB352Du;
@@ -15,22 +16,25 @@ uint32_t mixBits(uint32_t h) {
     return h;
 }
 
+// v modulo period, never negative.
 int wrap(int v, int period) {
     const int m = v % period;
     return m < 0 ? m + period : m;
 }
 
+// The quintic ease curve between lattice points.
 double fade(double t) {
     return t * t * t * (t * (t * 6.0 - 15.0) + 10.0);
 }
 
-}  // namespace
-
+// A hash of a lattice point, evenly spread over [0, 1).
 double latticeValue(int x, int y, uint32_t seed) {
     const uint32_t h = mixBits(uint32_t(x) * 0x9E3779B1u ^ mixBits(uint32_t(y) * 0x85EBCA77u ^ seed));
     return double(h >> 8) / double(1u << 24);
 }
 
+// Smoothly interpolated lattice values at (x, y) in lattice units; the
+// pattern repeats every `periodX` by `periodY` units.
 double valueNoise(double x, double y, int periodX, int periodY, uint32_t seed) {
     const double fx = std::floor(x), fy = std::floor(y);
     const int x0 = int(fx), y0 = int(fy);
@@ -41,6 +45,8 @@ double valueNoise(double x, double y, int periodX, int periodY, uint32_t seed) {
     const double bottom = latticeValue(xa, yb, seed) + (latticeValue(xb, yb, seed) - latticeValue(xa, yb, seed)) * tx;
     return top + (bottom - top) * ty;
 }
+
+}  // namespace
 
 double fractalNoise(double u, double v, int periodX, int periodY, int octaves, double gain, uint32_t seed) {
     double sum = 0.0, weight = 1.0, total = 0.0;

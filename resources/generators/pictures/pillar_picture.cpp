@@ -32,6 +32,7 @@ constexpr Color borderColor = {0.62, 0.86, 0.52};
 constexpr Color borderLight = {0.86, 0.97, 0.78};
 constexpr Color borderDark = {0.20, 0.42, 0.18};
 
+// The stone colour for t in [0, 1], dark to light.
 Color rampColor(double t) {
     t = clamp01(t);
     for (size_t i = 1; i < std::size(stoneRamp); ++i) {
