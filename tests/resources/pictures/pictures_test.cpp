@@ -367,6 +367,12 @@ TEST(IconFile, HoldsA16ColourAndA256ColourImage) {
         EXPECT_EQ(read16(file, at + 14), uint32_t(bits));
         EXPECT_EQ(read32(file, at + 16), 0u);
 
+        // The tile is square and whole: the AND mask marks nothing transparent.
+        const size_t mask = at + 40 + (size_t(1) << bits) * 4 + colorRow * iconSize;
+        for (size_t k = 0; k < maskRow * iconSize; ++k) {
+            ASSERT_EQ(file.at(mask + k), 0) << "mask byte " << k;
+        }
+
         // The palette image looks like the true-colour icon.
         const std::vector<Rgb> colours = decodeIconImage(file, at, bits);
         double error = 0;
