@@ -1,0 +1,325 @@
+// Mixing voices into the float stereo buffer: stretches between loop
+// boundaries and ramp ends, each mixed by a tight loop with no test but its
+// frame count; loop turns, ramp ends and voice ends are handled between them.
+#include "music/mixer.h"
+
+#include "music/module.h"
+#include "music/output.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr float inverse255 = 1.0f / 255.0f;  // 0.003921568859368563
+constexpr float inverse256 = 1.0f / 256.0f;
+constexpr double interpolationScale = 1.0 / 2147483648.0;  // 2^-31
+constexpr int32_t rampReferenceFrames = 128;
+constexpr int32_t rampReferenceRate = 44100;
+constexpr int32_t rampGainScale = 256;  // rampLeft/rampRight hold gain x 256
+// The boundary division works on positions and steps shifted right by this,
+// for distances below 2^56.
+constexpr int boundaryShift = 8;
+constexpr uint64_t boundaryRange = uint64_t(1) << 56;
+// Clearing the lowest fraction bit before each step keeps 31-bit
+// interpolation weights exact.
+constexpr uint64_t stepMask = ~uint64_t(1);
+// Loop turns in a row that mix nothing; more would mean a broken voice.
+constexpr int maxEmptyTurns = 8;
+
+// Linear interpolation between the frame at p and the next one.
+inline double interpolate(const int16_t* data, uint64_t p)
+{
+    const uint32_t i = fixedWhole(p);
+    const double s0 = data[i];
+    const double s1 = data[i + 1];
+    const double t = double(fixedFraction(p) >> 1) * interpolationScale;
+    return s0 + t * (s1 - s0);
+}
+
+// The same, for the last frame before a loop boundary, whose position the
+// boundary division can put one frame outside the loop: a read outside the
+// sample's data takes the loop's edge frame instead.
+inline double interpolateAtBoundary(const Sample& sample, uint64_t p)
+{
+    const uint32_t i = fixedWhole(p);
+    if (uint64_t(i) + 1 < uint64_t(sample.length) + guardSamples)
+        return interpolate(sample.data, p);
+    const uint32_t edge = int32_t(i) < 0 ? sample.loopStart : sample.loopStart + sample.loopLength;
+    return sample.data[edge];
+}
+
+template <bool Forward>
+inline uint64_t advance(uint64_t p, uint64_t step)
+{
+    return Forward ? (p & stepMask) + step : (p & stepMask) - step;
+}
+
+// Adds one interpolated value with the two gains. The law's first gain
+// (leftVolume) goes to the right float and its second to the left, so that
+// pan 0 sounds on the left.
+inline void addFrame(float* out, double value, double firstGain, double secondGain)
+{
+    out[0] = float(double(out[0]) + value * secondGain);
+    out[1] = float(double(out[1]) + value * firstGain);
+}
+
+template <bool Forward>
+uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
+                   double firstGain, double secondGain)
+{
+    for (int32_t i = 0; i < count; ++i) {
+        addFrame(out + 2 * i, interpolate(data, p), firstGain, secondGain);
+        p = advance<Forward>(p, step);
+    }
+    return p;
+}
+
+template <bool Forward>
+uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
+                 double& firstGain, double& secondGain, double firstStep, double secondStep)
+{
+    double first = firstGain;
+    double second = secondGain;
+    for (int32_t i = 0; i < count; ++i) {
+        addFrame(out + 2 * i, interpolate(data, p), first, second);
+        first += firstStep;
+        second += secondStep;
+        p = advance<Forward>(p, step);
+    }
+    firstGain = first;
+    secondGain = second;
+    return p;
+}
+
+// Mixes n frames of a stretch. Without a ramp the frames go in pairs at the
+// target gains and an odd last frame takes the current gains; with a ramp
+// every frame takes the running gains. When the stretch reaches a loop
+// boundary its last frame reads through interpolateAtBoundary.
+template <bool Forward>
+uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, int32_t n,
+                    bool reachesBoundary, bool ramp, double targetFirst, double targetSecond,
+                    double& currentFirst, double& currentSecond)
+{
+    const Sample& sample = *voice.sample;
+    const int16_t* data = sample.data;
+    const int32_t fast = reachesBoundary ? n - 1 : n;
+    if (ramp) {
+        p = mixRamp<Forward>(data, p, step, out, fast, currentFirst, currentSecond,
+                             double(voice.rampStepLeft), double(voice.rampStepRight));
+        if (reachesBoundary) {
+            addFrame(out + 2 * fast, interpolateAtBoundary(sample, p), currentFirst, currentSecond);
+            currentFirst += double(voice.rampStepLeft);
+            currentSecond += double(voice.rampStepRight);
+            p = advance<Forward>(p, step);
+        }
+        return p;
+    }
+    const int32_t paired = n & ~1;
+    const int32_t steady = paired < fast ? paired : fast;
+    p = mixSteady<Forward>(data, p, step, out, steady, targetFirst, targetSecond);
+    p = mixSteady<Forward>(data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
+    if (reachesBoundary) {
+        const bool inPair = fast < paired;
+        addFrame(out + 2 * fast, interpolateAtBoundary(sample, p),
+                 inPair ? targetFirst : currentFirst, inPair ? targetSecond : currentSecond);
+        p = advance<Forward>(p, step);
+    }
+    return p;
+}
+
+// Starts a new ramp when the target gains have changed since the running
+// one was set up.
+void setUpRamp(MixChannel& voice, const MixerSettings& settings)
+{
+    if (voice.rampFramesLeft != 0 && voice.leftVolume == voice.rampTargetLeft &&
+        voice.rightVolume == voice.rampTargetRight)
+        return;
+    voice.rampTargetLeft = voice.leftVolume;
+    voice.rampTargetRight = voice.rightVolume;
+    const int32_t deltaLeft = voice.leftVolume - voice.rampLeft / rampGainScale;
+    const int32_t deltaRight = voice.rightVolume - voice.rampRight / rampGainScale;
+    const double perFrame = double(inverse255) * double(settings.rampReciprocal);
+    voice.rampStepLeft = float(double(deltaLeft) * perFrame);
+    voice.rampStepRight = float(double(deltaRight) * perFrame);
+    voice.rampFramesLeft = (deltaLeft != 0 || deltaRight != 0) ? settings.rampFrames : 0;
+}
+
+// Forward loop turn: back by the loop length, at least once, until the
+// position is below the loop end; the fraction stays.
+uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
+{
+    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
+    const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+    if (p >= loopEnd)
+        return p - loopLength * (1 + (p - loopEnd) / loopLength);
+    if (p >= loopLength)
+        return p - loopLength;
+    // The boundary was taken as reached a fraction of a frame early and the
+    // loop starts at frame 0: going back would wrap below the data.
+    return uint64_t(sample.loopStart) << fixedFractionBits;
+}
+
+// Ping-pong turn: mirror the position about the boundary reached, then
+// about the other end while it lies beyond it, alternating.
+uint64_t turnPingPongLoop(const Sample& sample, uint64_t p, int32_t& direction)
+{
+    const int64_t loopStart = int64_t(sample.loopStart) << fixedFractionBits;
+    const int64_t loopEnd = (int64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+    const int32_t startWhole = int32_t(sample.loopStart);
+    const int32_t endWhole = int32_t(sample.loopStart + sample.loopLength);
+    int64_t q = int64_t(p);
+    if (direction == directionBackward) {
+        q = loopStart - (q - loopStart) - 1;
+        direction = directionForward;
+    } else {
+        q = loopEnd - (q - loopEnd) - 1;
+        direction = directionBackward;
+    }
+    for (;;) {
+        const int32_t whole = int32_t(q >> fixedFractionBits);
+        if (direction == directionBackward && whole < startWhole) {
+            q = loopStart - (q - loopStart) - 1;
+            direction = directionForward;
+        } else if (direction == directionForward && whole >= endWhole) {
+            q = loopEnd - (q - loopEnd) - 1;
+            direction = directionBackward;
+        } else {
+            break;
+        }
+    }
+    // Reflected at frame 0 before the boundary was quite reached: the
+    // mirror image lies before the data.
+    if (q < 0)
+        q = 0;
+    return uint64_t(q);
+}
+
+}  // namespace
+
+MixerSettings mixerSettingsForRate(int32_t mixRate)
+{
+    MixerSettings settings{};
+    settings.rampFrames = int32_t(int64_t(mixRate) * rampReferenceFrames / rampReferenceRate);
+    settings.rampReciprocal = settings.rampFrames > 0 ? float(1.0 / settings.rampFrames) : 0.0f;
+    return settings;
+}
+
+void resetVoices(MixChannel* voices, int32_t count)
+{
+    std::memset(static_cast<void*>(voices), 0, sizeof(MixChannel) * size_t(count));
+    for (int32_t i = 0; i < count; ++i) {
+        voices[i].index = i;
+        voices[i].step = 1;
+    }
+}
+
+void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings)
+{
+    if (frames < 1 || voice.sample == nullptr)
+        return;
+    const uint64_t step = toFixed(voice.step, voice.stepFraction);
+    uint64_t stepShifted = step >> boundaryShift;
+    if (stepShifted == 0)
+        stepShifted = 1;
+    uint64_t p = toFixed(voice.position, voice.positionFraction);
+    int32_t left = frames;
+    float* cursor = dest;
+    int emptyTurns = 0;
+    while (voice.sample != nullptr) {
+        const Sample& sample = *voice.sample;
+        const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
+        const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+        const bool forward = voice.direction != directionBackward;
+
+        // Frames until the boundary; a position at or beyond it has reached it.
+        uint64_t distance = 0;
+        if (forward && p < loopEnd)
+            distance = loopEnd - p;
+        else if (!forward && p > loopStart)
+            distance = p - loopStart;
+        int32_t n = left;
+        bool reaches = false;
+        if (distance < boundaryRange) {
+            const uint64_t q = ((distance >> boundaryShift) + stepShifted - 1) / stepShifted;
+            if (q <= uint64_t(left)) {
+                n = int32_t(q);
+                reaches = true;
+            }
+        }
+
+        setUpRamp(voice, settings);
+        const bool ramp = voice.rampFramesLeft != 0;
+        bool shortened = false;
+        if (ramp && n > voice.rampFramesLeft) {
+            n = voice.rampFramesLeft;
+            shortened = true;
+            reaches = false;
+        }
+
+        const float targetFirst = float(voice.leftVolume) * inverse255;
+        const float targetSecond = float(voice.rightVolume) * inverse255;
+        double currentFirst = double(float(float(voice.rampLeft) * inverse256) * inverse255);
+        double currentSecond = double(float(float(voice.rampRight) * inverse256) * inverse255);
+
+        if (n > 0) {
+            if (forward)
+                p = mixStretch<true>(voice, p, step, cursor, n, reaches, ramp, targetFirst,
+                                     targetSecond, currentFirst, currentSecond);
+            else
+                p = mixStretch<false>(voice, p, step, cursor, n, reaches, ramp, targetFirst,
+                                      targetSecond, currentFirst, currentSecond);
+        }
+
+        if (ramp) {
+            voice.rampLeft = int32_t(std::nearbyint(currentFirst * 255.0 * 256.0));
+            voice.rampRight = int32_t(std::nearbyint(currentSecond * 255.0 * 256.0));
+            voice.rampFramesLeft -= n;
+            if (voice.rampFramesLeft == 0) {
+                voice.rampStepLeft = 0.0f;
+                voice.rampStepRight = 0.0f;
+                voice.rampLeft = voice.leftVolume * rampGainScale;
+                voice.rampRight = voice.rightVolume * rampGainScale;
+            }
+        }
+        cursor += 2 * n;
+        left -= n;
+        if (shortened) {
+            if (left > 0)
+                continue;
+            break;
+        }
+        if (!reaches)
+            break;
+
+        emptyTurns = n == 0 ? emptyTurns + 1 : 0;
+        if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
+            p = turnForwardLoop(sample, p);
+        } else if (sample.loopLength != 0 && sample.loopMode == loopModePingPong) {
+            p = turnPingPongLoop(sample, p, voice.direction);
+        } else {
+            p = 0;
+            voice.sample = nullptr;
+        }
+        if (emptyTurns > maxEmptyTurns) {
+            p = 0;
+            voice.sample = nullptr;
+        }
+        if (left == 0)
+            break;
+    }
+    voice.position = fixedWhole(p);
+    voice.positionFraction = fixedFraction(p);
+}
+
+void mixVoices(float* dest, int32_t frames)
+{
+    if (frames < 1)
+        return;
+    const MixerSettings settings = outputMixerSettings();
+    for (int v = 0; v < mixedVoiceCount; ++v) {
+        MixChannel& voice = musicOutput.mixChannels[v];
+        if (voice.sample != nullptr)
+            mixVoice(voice, dest, frames, settings);
+    }
+}

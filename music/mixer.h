@@ -1,0 +1,80 @@
+// The channel mixer: voices that play 16-bit samples with linear
+// interpolation, forward and ping-pong loops, and gains that ramp to new
+// values, added into a float stereo buffer.
+#pragma once
+
+#include <cstdint>
+
+struct Sample;
+
+// Play positions and steps are unsigned 32.32 fixed point: the integer part
+// counts sample frames, the fraction is in units of 2^-32 frame.
+inline constexpr int fixedFractionBits = 32;
+inline constexpr uint64_t fixedOne = uint64_t(1) << fixedFractionBits;
+
+inline uint64_t toFixed(uint32_t whole, uint32_t fraction)
+{
+    return (uint64_t(whole) << fixedFractionBits) | fraction;
+}
+inline uint32_t fixedWhole(uint64_t value) { return uint32_t(value >> fixedFractionBits); }
+inline uint32_t fixedFraction(uint64_t value) { return uint32_t(value); }
+
+// Gains use 255 as unity.
+inline constexpr int32_t unityGain = 255;
+
+inline constexpr int32_t directionForward = 1;
+inline constexpr int32_t directionBackward = 2;
+
+inline constexpr int mixChannelCount = 256;
+// The mixer visits only the voices the player can use: channel i plays on
+// voice i or voice i + pairedVoiceOffset.
+inline constexpr int mixedVoiceCount = 64;
+inline constexpr int pairedVoiceOffset = 32;
+
+// One voice. The gain law names its two gains after the first and second
+// channel of an output frame: leftVolume = pan x volume / 255 and
+// rightVolume = (255 - pan) x volume / 255. A pan of 0 means hard left, so
+// mixVoices adds the leftVolume gain to the RIGHT float of each frame and
+// the rightVolume gain to the LEFT one (see mixVoices).
+struct MixChannel {
+    int32_t index;
+    int32_t volume;
+    int32_t pan;
+    uint32_t startOffset;
+    const Sample* sample;  // null: idle
+    int32_t leftVolume;
+    int32_t rightVolume;
+    uint32_t position;
+    uint32_t positionFraction;
+    uint32_t stepFraction;
+    uint32_t step;
+    int32_t direction;
+    int32_t rampTargetLeft;
+    int32_t rampTargetRight;
+    int32_t rampLeft;   // current gain x 256, on the 0..255 scale
+    int32_t rampRight;
+    float rampStepLeft;  // per-frame change, on the 0..1 scale
+    float rampStepRight;
+    int32_t rampFramesLeft;
+};
+
+// Mixer settings fixed at set-up.
+struct MixerSettings {
+    int32_t rampFrames;    // frames of a gain ramp: 128 at 44,100 Hz
+    float rampReciprocal;  // 1 / rampFrames
+};
+
+// Computes the ramp length for an output rate.
+MixerSettings mixerSettingsForRate(int32_t mixRate);
+
+// Clears the voice table, numbers the records and sets each step to 1.
+void resetVoices(MixChannel* voices, int32_t count);
+
+// Adds `frames` stereo frames of one voice into dest (left, right float per
+// frame) and advances the voice. Exposed for tests and benchmarks.
+void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings);
+
+// Adds voices 0..63 of the output's voice table into dest: frames x 2
+// floats, left then right. The caller clears the buffer first; a count
+// below 1 does nothing.
+void mixVoices(float* dest, int32_t frames);

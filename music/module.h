@@ -1,0 +1,107 @@
+// The in-memory song: patterns of unpacked note cells, instruments with
+// 16-bit samples, and the play state that the output and the player advance.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+// One cell of a pattern: five bytes as the song stores them (after the
+// loader's repairs: note 97 becomes 255, instruments above 128 become 0).
+struct NoteCell {
+    uint8_t note;        // 0 none, 1..96 a note, 255 key off
+    uint8_t instrument;  // 0 none, else 1-based
+    uint8_t volume;      // volume column, kept but never played
+    uint8_t effect;
+    uint8_t param;
+};
+
+inline constexpr uint8_t noteKeyOff = 255;
+inline constexpr uint8_t highestNote = 96;
+
+struct Pattern {
+    int32_t rowCount = 0;
+    std::vector<NoteCell> cells;  // rowCount x channelCount, row by row
+};
+
+struct EnvelopePoint {
+    uint16_t x;  // tick
+    uint16_t y;  // value
+};
+
+inline constexpr uint8_t loopModeNone = 1;
+inline constexpr uint8_t loopModeForward = 2;
+inline constexpr uint8_t loopModePingPong = 4;
+
+// One sample, always 16-bit once loaded. Lengths and loop points count
+// samples; a sample without a loop has loopStart 0 and loopLength length.
+struct Sample {
+    int16_t* data;          // length samples + guardSamples, owned; null when length is 0
+    uint32_t length;
+    uint32_t loopStart;
+    uint32_t loopLength;
+    uint8_t volume;
+    int8_t finetune;
+    int32_t panning;
+    uint8_t bits;
+    uint8_t loopMode;
+    int8_t relativeNote;
+};
+
+// Spare zero samples after every sample's data: the interpolation reads one
+// frame past the loop end, where the loader writes the loop guard.
+inline constexpr uint32_t guardSamples = 8;
+
+inline constexpr int samplesPerInstrument = 16;
+inline constexpr int notesPerInstrument = 96;
+inline constexpr int envelopePoints = 12;
+
+struct Instrument {
+    int32_t sampleCount;
+    Sample* samples[samplesPerInstrument];  // first sampleCount owned, the rest emptySample
+    uint8_t noteSampleMap[notesPerInstrument];
+    EnvelopePoint volumeEnvelope[envelopePoints];
+    EnvelopePoint panningEnvelope[envelopePoints];
+    uint8_t volumePointCount, panningPointCount;
+    uint8_t volumeSustainPoint, volumeLoopStart, volumeLoopEnd;
+    uint8_t panningSustainPoint, panningLoopStart, panningLoopEnd;
+    uint8_t volumeEnvelopeType, panningEnvelopeType;
+    uint8_t vibratoType, vibratoSweep, vibratoDepth, vibratoRate;
+    uint16_t fadeout;  // twice the file's value, wrapping at 16 bits
+};
+
+// The shared all-zero sample (no data, length 0); never released.
+extern Sample emptySample;
+
+struct Module;
+using TickFunction = void (*)(Module* module);
+
+inline constexpr int orderTableSize = 256;
+inline constexpr uint16_t flagLinearPeriods = 0x0001;
+
+struct Module {
+    std::vector<Pattern> patterns;
+    std::vector<Instrument> instruments;
+    int32_t samplesToNextTick = 0;
+    int32_t samplesPerTick = 0;
+    int16_t songLength = 0;
+    int16_t restartPosition = 0;
+    int16_t channelCount = 0;
+    int32_t usedPatternCount = 0;
+    int32_t patternCount = 0;
+    int16_t instrumentCount = 0;
+    uint16_t flags = 0;
+    int16_t defaultSpeed = 0;
+    int16_t defaultBpm = 0;
+    uint8_t orderTable[orderTableSize] = {};
+    uint8_t initialGlobalVolume = 0;
+    int32_t globalVolume = 0;
+    int32_t tick = 0;
+    int32_t speed = 0;
+    int32_t bpm = 0;
+    int32_t row = 0;
+    int32_t orderPosition = 0;
+    int32_t patternDelay = 0;
+    int32_t nextRow = 0;
+    int32_t nextOrder = 0;
+    TickFunction tickFunction = nullptr;
+};

@@ -1,0 +1,159 @@
+// Output arithmetic: block and ring sizes, the tempo rule, block mixing with
+// ticks at exact frame positions, and conversion to 16-bit PCM.
+#include "music/output.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+MusicOutput musicOutput;
+
+namespace {
+
+constexpr int32_t millisecondsPerSecond = 1000;
+constexpr int32_t channelsPerFrame = 2;
+constexpr uintptr_t mixBufferAlignment = 16;
+constexpr size_t mixBufferSlack = 256;
+// frames per tick = 1000 / (bpm x 0.4) x rate x 0.001, single-precision constants
+constexpr float tempoBeatFactor = 0.4f;
+constexpr float tempoMilliseconds = 0.001f;
+constexpr float pcmMax = 32767.0f;
+constexpr float pcmMin = -32768.0f;
+
+}  // namespace
+
+void setupOutput(int32_t mixRate)
+{
+    musicOutput.mixRate = mixRate;
+    // 20 ms of frames, raised to a multiple of 4.
+    musicOutput.blockFrames = (mixRate * blockMilliseconds / millisecondsPerSecond + 3) & ~3;
+    musicOutput.ringFrames = (musicOutput.bufferMs / blockMilliseconds) * musicOutput.blockFrames * 2;
+    musicOutput.blockCount = musicOutput.blockFrames > 0 ? musicOutput.ringFrames / musicOutput.blockFrames : 0;
+    const MixerSettings settings = mixerSettingsForRate(mixRate);
+    musicOutput.rampFrames = settings.rampFrames;
+    musicOutput.rampReciprocal = settings.rampReciprocal;
+    resetVoices(musicOutput.mixChannels, mixChannelCount);
+}
+
+MixerSettings outputMixerSettings()
+{
+    return MixerSettings{musicOutput.rampFrames, musicOutput.rampReciprocal};
+}
+
+void setTempo(Module* module, int32_t bpm)
+{
+    if (bpm < 1)
+        bpm = 1;
+    module->bpm = bpm;
+    const double frames = double(millisecondsPerSecond) / (double(bpm) * double(tempoBeatFactor)) *
+                          double(musicOutput.mixRate) * double(tempoMilliseconds);
+    const int32_t samplesPerTick = int32_t(frames);
+    module->samplesPerTick = samplesPerTick > 0 ? samplesPerTick : 1;
+}
+
+void resetPlayState(Module* module)
+{
+    module->nextOrder = -1;
+    module->nextRow = -1;
+    module->globalVolume = module->initialGlobalVolume;
+    module->speed = module->defaultSpeed;
+    module->row = 0;
+    module->orderPosition = 0;
+    module->samplesToNextTick = 0;
+    module->tick = 0;
+    module->patternDelay = 0;
+    setTempo(module, module->defaultBpm);
+    const int32_t channels = module->channelCount < musicChannelCount ? module->channelCount : musicChannelCount;
+    for (int32_t i = 0; i < channels; ++i) {
+        musicOutput.musicChannels[i] = MusicChannel{};
+        musicOutput.musicChannels[i].voice = &musicOutput.mixChannels[i];
+    }
+}
+
+bool allocateOutputBuffers()
+{
+    releaseMixBuffer();
+    releaseRing();
+    const size_t frames = size_t(musicOutput.ringFrames > 0 ? musicOutput.ringFrames : 0);
+    musicOutput.ring = static_cast<int16_t*>(std::calloc(frames * channelsPerFrame, sizeof(int16_t)));
+    musicOutput.mixBufferAllocation = std::calloc(frames * channelsPerFrame * sizeof(float) + mixBufferSlack, 1);
+    if (musicOutput.ring == nullptr || musicOutput.mixBufferAllocation == nullptr) {
+        releaseMixBuffer();
+        releaseRing();
+        return false;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(musicOutput.mixBufferAllocation);
+    const uintptr_t aligned = (address + mixBufferAlignment - 1) & ~(mixBufferAlignment - 1);
+    musicOutput.mixBuffer = reinterpret_cast<float*>(aligned);
+    return true;
+}
+
+void releaseMixBuffer()
+{
+    std::free(musicOutput.mixBufferAllocation);
+    musicOutput.mixBufferAllocation = nullptr;
+    musicOutput.mixBuffer = nullptr;
+}
+
+void releaseRing()
+{
+    std::free(musicOutput.ring);
+    musicOutput.ring = nullptr;
+}
+
+void mixBlock()
+{
+    Module* song = musicOutput.currentModule;
+    const int32_t blockFrames = musicOutput.blockFrames;
+    if (song == nullptr || musicOutput.mixBuffer == nullptr || musicOutput.ring == nullptr || blockFrames <= 0)
+        return;
+    const size_t offset = size_t(musicOutput.writeBlock) * size_t(blockFrames) * channelsPerFrame;
+    float* region = musicOutput.mixBuffer + offset;
+    std::memset(region, 0, size_t(blockFrames) * channelsPerFrame * sizeof(float));
+    int32_t left = song->samplesToNextTick;
+    int32_t done = 0;
+    float* cursor = region;
+    while (done < blockFrames) {
+        if (left <= 0) {
+            song->tickFunction(song);
+            // A tick always lasts at least one frame, or the block would
+            // never fill.
+            left = song->samplesPerTick > 0 ? song->samplesPerTick : 1;
+        }
+        const int32_t n = left < blockFrames - done ? left : blockFrames - done;
+        mixVoices(cursor, n);
+        done += n;
+        cursor += n * channelsPerFrame;
+        left -= n;
+    }
+    song->samplesToNextTick = left;
+    convertToPcm16(musicOutput.ring + offset, region, blockFrames);
+    ++musicOutput.writeBlock;
+    if (musicOutput.writeBlock >= musicOutput.blockCount)
+        musicOutput.writeBlock = 0;
+}
+
+void primeRing()
+{
+    musicOutput.writeBlock = 0;
+    if (musicOutput.blockCount <= 0)
+        return;
+    do {
+        mixBlock();
+    } while (musicOutput.writeBlock != 0);
+}
+
+void convertToPcm16(int16_t* dest, const float* source, int32_t frames)
+{
+    if (frames <= 0 || dest == nullptr || source == nullptr)
+        return;
+    const int32_t count = frames * channelsPerFrame;
+    for (int32_t i = 0; i < count; ++i) {
+        // Clamp first so that the rounding never sees an out-of-range value;
+        // rounding is to nearest with ties to even (the default mode).
+        float value = source[i];
+        value = value > pcmMax ? pcmMax : value;
+        value = value < pcmMin ? pcmMin : value;
+        dest[i] = int16_t(std::lrintf(value));
+    }
+}
