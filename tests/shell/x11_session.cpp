@@ -1,0 +1,210 @@
+// Test helpers: a private Xvfb, xwininfo and xdotool, child processes.
+#include "tests/shell/x11_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+// How long Xvfb may take to come up.
+constexpr int xvfbStartMilliseconds = 10000;
+// Poll interval of the waits.
+constexpr auto pollInterval = std::chrono::milliseconds(50);
+
+// Starts a child in its own process group, so that it and its children can
+// be killed together. A quiet child has its output thrown away.
+pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+            bool quiet)
+{
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    setpgid(0, 0);
+    for (const std::string& entry : environment)
+        putenv(const_cast<char*>(entry.c_str()));
+    const int devNull = open("/dev/null", O_RDWR);
+    if (devNull >= 0) {
+        dup2(devNull, STDIN_FILENO);
+        if (quiet) {
+            dup2(devNull, STDOUT_FILENO);
+            dup2(devNull, STDERR_FILENO);
+        }
+    }
+    execvp(argv[0], argv.data());
+    _exit(127);
+}
+
+}  // namespace
+
+double nowSeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+bool startXvfb(XvfbServer* server, int width, int height)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return false;
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const std::string fd = std::to_string(fds[1]);
+    // -displayfd lets the server take the first free display number and tell it.
+    server->pid = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"},
+                        {}, true);
+    close(fds[1]);
+    std::string number;
+    pollfd readable{fds[0], POLLIN, 0};
+    while (poll(&readable, 1, xvfbStartMilliseconds) > 0) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (number.empty()) {
+        stopXvfb(server);
+        return false;
+    }
+    server->display = std::atoi(number.c_str());
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+    return true;
+}
+
+void stopXvfb(XvfbServer* server)
+{
+    if (server->pid > 0) {
+        kill(-server->pid, SIGTERM);
+        kill(server->pid, SIGTERM);
+        waitpid(server->pid, nullptr, 0);
+    }
+    server->pid = -1;
+    server->display = -1;
+}
+
+std::string runCommand(const std::string& command)
+{
+    std::string output;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t count;
+    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, count);
+    pclose(pipe);
+    return output;
+}
+
+std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name)
+{
+    const std::string display = " -display :" + std::to_string(server.display);
+    const std::string tree = runCommand("xwininfo -root -children" + display + " 2>/dev/null");
+    // e.g.   0x200002 "(T)ulvO": ("vortablaze" "vortablaze")  640x480+0+0  +0+0
+    static const std::regex line(
+        R"re(^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+    std::vector<XWindow> windows;
+    std::istringstream lines(tree);
+    std::string text;
+    while (std::getline(lines, text)) {
+        std::smatch m;
+        if (!std::regex_search(text, m, line) || m[2].str() != name)
+            continue;
+        XWindow window;
+        window.id = m[1].str();
+        window.name = m[2].str();
+        window.width = std::stoi(m[3].str());
+        window.height = std::stoi(m[4].str());
+        window.x = std::stoi(m[5].str());
+        window.y = std::stoi(m[6].str());
+        const std::string info = runCommand("xwininfo -id " + window.id + display + " 2>/dev/null");
+        window.mapped = info.find("Map State: IsViewable") != std::string::npos;
+        windows.push_back(window);
+    }
+    return windows;
+}
+
+bool waitForWindow(const XvfbServer& server, const std::string& name, int width, int height,
+                   double seconds, XWindow* found)
+{
+    const double deadline = nowSeconds() + seconds;
+    do {
+        for (const XWindow& window : findWindows(server, name)) {
+            if (window.mapped && (width <= 0 || window.width == width) &&
+                (height <= 0 || window.height == height)) {
+                *found = window;
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(pollInterval);
+    } while (nowSeconds() < deadline);
+    return false;
+}
+
+bool waitForNoWindow(const XvfbServer& server, const std::string& name, double seconds)
+{
+    const double deadline = nowSeconds() + seconds;
+    do {
+        bool any = false;
+        for (const XWindow& window : findWindows(server, name))
+            any = any || window.mapped;
+        if (!any)
+            return true;
+        std::this_thread::sleep_for(pollInterval);
+    } while (nowSeconds() < deadline);
+    return false;
+}
+
+void pressKey(const XvfbServer& server, const XWindow& window, const std::string& key)
+{
+    runCommand("xdotool key --window " + window.id + " " + key + " 2>/dev/null");
+}
+
+bool startProgram(ChildProcess* child, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment)
+{
+    *child = ChildProcess{};
+    child->pid = spawn(arguments, environment, false);
+    return child->pid > 0;
+}
+
+bool programRunning(ChildProcess* child)
+{
+    if (child->pid <= 0 || child->ended)
+        return false;
+    if (waitpid(child->pid, &child->status, WNOHANG) == child->pid)
+        child->ended = true;
+    return !child->ended;
+}
+
+int waitForProgram(ChildProcess* child, double seconds)
+{
+    if (child->pid <= 0)
+        return -1;
+    const double deadline = nowSeconds() + seconds;
+    while (programRunning(child)) {
+        if (nowSeconds() >= deadline) {
+            kill(-child->pid, SIGKILL);
+            waitpid(child->pid, &child->status, 0);
+            child->ended = true;
+            return -1;
+        }
+        std::this_thread::sleep_for(pollInterval);
+    }
+    return WIFEXITED(child->status) ? WEXITSTATUS(child->status) : -1;
+}

@@ -1,0 +1,68 @@
+// Test helpers for programs with windows: a private Xvfb server, the windows
+// on it (from xwininfo), keys sent with xdotool, and child processes.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+// A private X server on a free display number.
+struct XvfbServer {
+    int display = -1;
+    pid_t pid = -1;
+};
+
+// Starts Xvfb with one screen of width x height at 24 bits and waits until it
+// accepts clients. Sets DISPLAY for this process.
+bool startXvfb(XvfbServer* server, int width, int height);
+
+// Stops the server.
+void stopXvfb(XvfbServer* server);
+
+// A top-level window as xwininfo reports it.
+struct XWindow {
+    std::string id;    // hexadecimal, as xwininfo prints it
+    std::string name;  // the title (empty when it has none)
+    int width = 0, height = 0;
+    int x = 0, y = 0;  // absolute position of the client area
+    bool mapped = false;
+};
+
+// The windows whose title is name, on the server (viewable or not).
+std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name);
+
+// Waits up to seconds for a mapped window titled name whose size matches
+// (a non-positive width/height matches any). True with the window found.
+bool waitForWindow(const XvfbServer& server, const std::string& name, int width, int height,
+                   double seconds, XWindow* found);
+
+// Waits up to seconds until no mapped window titled name is left.
+bool waitForNoWindow(const XvfbServer& server, const std::string& name, double seconds);
+
+// Sends a key press and release (xdotool key name) to the window.
+void pressKey(const XvfbServer& server, const XWindow& window, const std::string& key);
+
+// Output of a shell command.
+std::string runCommand(const std::string& command);
+
+// A program started in the background.
+struct ChildProcess {
+    pid_t pid = -1;
+    bool ended = false;
+    int status = 0;  // waitpid's status once ended
+};
+
+// Starts a program with extra environment entries ("NAME=value").
+bool startProgram(ChildProcess* child, const std::vector<std::string>& arguments,
+                  const std::vector<std::string>& environment);
+
+// Waits up to seconds for the program to end. Returns its exit code, or -1
+// when it is still running (it is then killed) or ended by a signal.
+int waitForProgram(ChildProcess* child, double seconds);
+
+// True while the program runs.
+bool programRunning(ChildProcess* child);
+
+// Seconds on a monotonic clock.
+double nowSeconds();
