@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace songgen {
+
 namespace {
 
 constexpr int channelCount = 8;
@@ -219,25 +221,6 @@ void padBars(Pattern& p, const Chord* chords, int bars, int volume = -1) {
     for (int bar = 0; bar < bars; ++bar) padChord(p, bar * rowsPerBar, chords[bar], volume);
 }
 
-// A two-row fill at the end of a pattern that the pattern loop plays four times: kick on
-// eighths and a snare roll that swells by volume slides (its notes carry no instrument, so
-// the volume carries over from pass to pass).
-void loopedFill(Pattern& p, int row, const Chord& chord) {
-    cellAt(p, row - 1, snareChannel) = noteCell(parseNote("C4"), snareInstrument);
-    setEffect(cellAt(p, row - 1, snareChannel), setVolumeEffect, 0x10);
-    for (int r = row; r < row + 2; ++r) {
-        Cell& snare = cellAt(p, r, snareChannel);
-        snare = Cell{};
-        snare.note = static_cast<uint8_t>(parseNote("C4"));
-        setEffect(snare, volumeSlideEffect, 0x20);
-    }
-    cellAt(p, row, kickChannel) = noteCell(parseNote("C4"), kickInstrument);
-    setEffect(cellAt(p, row, kickChannel), extendedEffect, patternLoopCommand);
-    setEffect(cellAt(p, row + 1, kickChannel), extendedEffect, patternLoopCommand | 3);
-    cellAt(p, row, bassChannel) = noteCell(bassRoot(chord), bassInstrument);
-    cellAt(p, row, hatChannel) = drumHit('x', closedHatInstrument);
-}
-
 // ---- The sections ----
 
 Pattern introPattern() {
@@ -265,34 +248,39 @@ Pattern introPattern() {
 
 const Chord progression[4] = {chordAm, chordF, chordC, chordG};
 
+const char* mainMelody[3] = {
+    "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 E5/2 C5/2 A4/6 r/2  G5/6 F5/2 E5/4 D5/2 C5/2  D5/4 B4/4 G4/6 r/2",
+    "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 A5/4 G5/2 F5/2 E5/4  E5/6 G5/2 C6/4 B5/2 G5/2  D5/8 B4/2 D5/2 G5/4",
+    "A5/6 G5/2 F5/4 E5/2 F5/2  G5/6 F5/2 D5/4 B4/2 D5/2  E5/6 G5/2 B5/4 A5/2 G5/2  A5/12 r/4",
+};
+
+// The build-up in three stages, each four bars and a little fuller than the one before.
 Pattern buildPattern(int stage) {
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
     padBars(p, progression, 4, 0x1C);
     for (int bar = 0; bar < 4; ++bar) {
-        drumBar(p, kickChannel, bar, bar == 3 ? "X...X...X...X.X." : "X...X...X...X...", kickInstrument);
-        if (stage >= 3)
-            drumBar(p, hatChannel, bar, "xgXgxgXgxgXgxgog", closedHatInstrument);
-        else
-            drumBar(p, hatChannel, bar, "..x...x...x...x.", closedHatInstrument);
-        if (stage >= 2) drumBar(p, snareChannel, bar, "....X.......X...", snareInstrument);
-        bassBar(p, bar, progression[bar], stage >= 2 ? "R.R.O.R.R.R.O.R." : "R...R...R...R...");
-        if (stage >= 2) arpBar(p, bar, progression[bar], "N-----k.N-----k.", 0x18);
+        const char* kick = stage == 1 ? "x...x...x...x..." : bar == 3 ? "X...X...X...X.X." : "X...X...X...X...";
+        drumBar(p, kickChannel, bar, kick, kickInstrument);
+        const char* hats = stage == 1 ? "..g...g...g...g." : stage == 2 ? "..x...x...x...x." : "xgXgxgXgxgXgxgog";
+        drumBar(p, hatChannel, bar, hats, closedHatInstrument);
+        if (stage >= 2)
+            drumBar(p, snareChannel, bar, stage == 2 ? "....x.......x..." : "....X.......X...", snareInstrument);
+        bassBar(p, bar, progression[bar], stage == 1 ? "r...r...r...r..." : "R.R.O.R.R.R.O.R.");
+        if (stage >= 2) arpBar(p, bar, progression[bar], "N-----k.N-----k.", stage == 2 ? 0x12 : 0x18);
     }
     cellAt(p, 0, hatChannel) = drumHit('c', crashInstrument);
     if (stage == 3) {
-        writeMelody(p, leadChannel, 0,
-                    "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 E5/2 C5/2 A4/6 r/2 "
-                    "G5/6 F5/2 E5/4 D5/2 C5/2  D5/4 B4/4 G4/6 r/2",
-                    leadInstrument, 0x1C);
+        // A quiet first hearing of the main theme's melody.
+        writeMelody(p, leadChannel, 0, mainMelody[0], leadInstrument, 0x1C);
         writeEcho(p, 0x10);
     }
     return p;
 }
 
-// The last bars of the build-up and of the main theme: two bars, then a half-bar fill.
-Pattern fillPattern(bool withLeadTheme) {
-    static const Chord chords[3] = {chordF, chordG, chordE};
-    Pattern p = makePattern(2 * rowsPerBar + 2, channelCount);
+// The last two bars of the build-up and of the main theme, before the fill.
+Pattern approachPattern(bool withLeadTheme) {
+    static const Chord chords[2] = {chordF, chordG};
+    Pattern p = makePattern(2 * rowsPerBar, channelCount);
     drumBar(p, kickChannel, 0, "X...X...X...X...", kickInstrument);
     drumBar(p, kickChannel, 1, "X...X...X...X.X.", kickInstrument);
     drumBar(p, snareChannel, 0, "....X.......X..x", snareInstrument);
@@ -308,11 +296,37 @@ Pattern fillPattern(bool withLeadTheme) {
         writeMelody(p, leadChannel, 0, "C5/4 F5/4 A5/4 G5/4  B5/4 D6/2 B5/2 G5/6 r/2", leadInstrument);
     else
         writeMelody(p, leadChannel, 0, "A4/4 C5/4 F5/4 A5/4  B4/4 D5/4 G5/4 B5/2 r/2", leadInstrument, 0x20);
-    writeEcho(p, withLeadTheme ? 0x14 : 0x10, 0, 2 * rowsPerBar - 1);
-    cellAt(p, 2 * rowsPerBar, echoChannel).note = keyOffNote;
-    cellAt(p, 2 * rowsPerBar, arpChannel) = noteCell(noteOf(chords[2].root, 4), arpInstrument);
-    cellAt(p, 2 * rowsPerBar + 1, arpChannel) = effectCell(arpeggioEffect, majorArpeggio);
-    loopedFill(p, 2 * rowsPerBar, chords[2]);
+    writeEcho(p, withLeadTheme ? 0x14 : 0x10);
+    // The fill's snare roll starts quietly from here.
+    Cell& snare = cellAt(p, 2 * rowsPerBar - 1, snareChannel);
+    snare = noteCell(parseNote("C4"), snareInstrument);
+    setEffect(snare, setVolumeEffect, 0x10);
+    return p;
+}
+
+// A half-bar fill on the dominant: two rows that the pattern loop plays four times, with
+// the kick on eighths and a snare roll that swells by volume slides (its notes carry no
+// instrument, so the volume carries over from pass to pass). The loop starts at row 0:
+// a loop that starts further down would, in some other players, make the next pattern
+// start at that row too.
+Pattern fillPattern() {
+    Pattern p = makePattern(2, channelCount);
+    for (int row = 0; row < 2; ++row) {
+        Cell& snare = cellAt(p, row, snareChannel);
+        snare.note = static_cast<uint8_t>(parseNote("C4"));
+        setEffect(snare, volumeSlideEffect, 0x20);
+    }
+    cellAt(p, 0, kickChannel) = noteCell(parseNote("C4"), kickInstrument);
+    setEffect(cellAt(p, 0, kickChannel), extendedEffect, patternLoopCommand);
+    setEffect(cellAt(p, 1, kickChannel), extendedEffect, patternLoopCommand | 3);
+    cellAt(p, 0, bassChannel) = noteCell(bassRoot(chordE), bassInstrument);
+    cellAt(p, 0, hatChannel) = drumHit('x', closedHatInstrument);
+    cellAt(p, 0, arpChannel) = noteCell(noteOf(chordE.root, 4), arpInstrument);
+    cellAt(p, 1, arpChannel) = effectCell(arpeggioEffect, majorArpeggio);
+    cellAt(p, 0, padChannel) = noteCell(noteOf(chordE.root, 4), padMajorInstrument);
+    setEffect(cellAt(p, 0, padChannel), setVolumeEffect, 0x1C);
+    cellAt(p, 0, leadChannel).note = keyOffNote;
+    cellAt(p, 0, echoChannel).note = keyOffNote;
     return p;
 }
 
@@ -334,11 +348,6 @@ Pattern breakPattern() {
     return p;
 }
 
-const char* mainMelody[3] = {
-    "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 E5/2 C5/2 A4/6 r/2  G5/6 F5/2 E5/4 D5/2 C5/2  D5/4 B4/4 G4/6 r/2",
-    "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 A5/4 G5/2 F5/2 E5/4  E5/6 G5/2 C6/4 B5/2 G5/2  D5/8 B4/2 D5/2 G5/4",
-    "A5/6 G5/2 F5/4 E5/2 F5/2  G5/6 F5/2 D5/4 B4/2 D5/2  E5/6 G5/2 B5/4 A5/2 G5/2  A5/12 r/4",
-};
 
 Pattern mainPattern(int part) {
     static const Chord third[4] = {chordF, chordG, chordEm, chordAm};
@@ -372,19 +381,19 @@ Pattern drivePattern(int part) {
     static const Chord turn[4] = {chordF, chordG, chordE, chordE};
     const Chord* chords = part < 2 ? andalusian : part == 2 ? climax : turn;
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
-    padBars(p, chords, 4, 0x18);
+    padBars(p, chords, 4, 0x28);
     for (int bar = 0; bar < 4; ++bar) {
         bool lastFill = part == 3 && bar == 3;
         drumBar(p, kickChannel, bar, lastFill ? "X..XX..XX.X.XXXX" : bar == 3 ? "X...X...X..xX.x." : "X...X...X...X...",
                 kickInstrument);
         drumBar(p, snareChannel, bar, lastFill ? "q.q.X.q.XqXqXXXX" : "....X..q....X.q.", snareInstrument);
-        drumBar(p, hatChannel, bar, "xgXgxgXgxgXgxgog", closedHatInstrument);
+        drumBar(p, hatChannel, bar, "xgogxgogxgogxgXg", closedHatInstrument);
         bassBar(p, bar, chords[bar], "R.ROR.ROR.ROR.RO");
         arpBar(p, bar, chords[bar], "N---------------");
     }
     cellAt(p, 0, hatChannel) = drumHit('c', crashInstrument);
     writeMelody(p, leadChannel, 0, driveMelody[part], leadInstrument);
-    writeEcho(p, 0x16);
+    writeEcho(p, 0x18);
     return p;
 }
 
@@ -444,16 +453,19 @@ Song composeSong() {
     song.patterns.push_back(buildPattern(1));  // 1: 10-39 s
     song.patterns.push_back(buildPattern(2));  // 2
     song.patterns.push_back(buildPattern(3));  // 3
-    song.patterns.push_back(fillPattern(false));  // 4
-    song.patterns.push_back(breakPattern());   // 5: 39-41 s
-    song.patterns.push_back(mainPattern(0));   // 6: 41-70 s
-    song.patterns.push_back(mainPattern(1));   // 7
-    song.patterns.push_back(mainPattern(2));   // 8
-    song.patterns.push_back(fillPattern(true));  // 9
-    for (int part = 0; part < 4; ++part) song.patterns.push_back(drivePattern(part));  // 10-13: 70-102 s
-    song.patterns.push_back(outroPattern());   // 14: 102-116 s
-    song.patterns.push_back(finalPattern());   // 15
-    for (uint8_t i = 0; i < song.patterns.size(); ++i) song.orders.push_back(i);
-    song.restartPosition = 6;  // the main theme, which starts on the chord the outro ends on
+    song.patterns.push_back(approachPattern(false));  // 4
+    song.patterns.push_back(fillPattern());    // 5, played after both approaches
+    song.patterns.push_back(breakPattern());   // 6: 39-41 s
+    song.patterns.push_back(mainPattern(0));   // 7: 41-70 s
+    song.patterns.push_back(mainPattern(1));   // 8
+    song.patterns.push_back(mainPattern(2));   // 9
+    song.patterns.push_back(approachPattern(true));  // 10
+    for (int part = 0; part < 4; ++part) song.patterns.push_back(drivePattern(part));  // 11-14: 70-102 s
+    song.patterns.push_back(outroPattern());   // 15: 102-116 s
+    song.patterns.push_back(finalPattern());   // 16
+    song.orders = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 5, 11, 12, 13, 14, 15, 16};
+    song.restartPosition = 7;  // the main theme, which starts on the chord the outro ends on
     return song;
 }
+
+}  // namespace songgen

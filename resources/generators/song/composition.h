@@ -3,5 +3,10 @@
 
 #include "xm_song.h"
 
+// The generator's own records and operations, apart from the demo's music engine.
+namespace songgen {
+
 // Builds the whole song, instruments included.
 Song composeSong();
+
+}  // namespace songgen

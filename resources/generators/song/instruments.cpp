@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+namespace songgen {
+
 namespace {
 
 constexpr int noteC2 = 25;  // 1-based XM note numbers
@@ -110,3 +112,5 @@ std::vector<Instrument> makeInstruments() {
     list.push_back(swell);
     return list;
 }
+
+}  // namespace songgen

@@ -5,6 +5,9 @@
 
 #include <vector>
 
+// The generator's own records and operations, apart from the demo's music engine.
+namespace songgen {
+
 enum InstrumentNumber : uint8_t {
     kickInstrument = 1,
     snareInstrument,
@@ -21,3 +24,5 @@ enum InstrumentNumber : uint8_t {
 
 // Synthesises every instrument, in the order of their numbers.
 std::vector<Instrument> makeInstruments();
+
+}  // namespace songgen

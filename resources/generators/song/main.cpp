@@ -6,6 +6,8 @@
 #include <cstring>
 #include <fstream>
 
+using namespace songgen;
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: song-generator OUT.xm [--timeline]\n");

@@ -3,6 +3,8 @@
 
 #include <stdexcept>
 
+namespace songgen {
+
 namespace {
 
 constexpr uint8_t speedTempoEffect = 0xF;
@@ -62,3 +64,5 @@ SongTiming timeSong(const Song& song) {
     }
     throw std::runtime_error("the song does not reach the end of its order list");
 }
+
+}  // namespace songgen

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+// The generator's own records and operations, apart from the demo's music engine.
+namespace songgen {
+
 constexpr int playbackRate = 44100;
 
 struct SongTiming {
@@ -19,3 +22,5 @@ int framesPerTick(int bpm);
 // Plays the order list once, from order 0 to the wrap, with speed and tempo changes and
 // pattern loops as the player handles them (the row that sets a tempo already runs at it).
 SongTiming timeSong(const Song& song);
+
+}  // namespace songgen

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace songgen {
+
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
@@ -209,3 +211,5 @@ Signal synthPad(double rate, double rootHz, const std::vector<int>& semitones, d
     for (int i = 0; i < length; ++i) out[static_cast<size_t>(i)] *= std::min(1.0, i / (rate * 0.12));
     return out;
 }
+
+}  // namespace songgen

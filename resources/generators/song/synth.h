@@ -6,6 +6,9 @@
 #include <functional>
 #include <vector>
 
+// The generator's own records and operations, apart from the demo's music engine.
+namespace songgen {
+
 using Signal = std::vector<double>;
 
 // A small xorshift generator: the same seed gives the same noise on every machine.
@@ -49,3 +52,5 @@ Signal synthLead(int cycleLength, int attackCycles, int loopCycles);
 // A sustained chord (semitone offsets from the root) of soft detuned saws, `seconds` long,
 // with the root at `rootHz` and rendered at `rate`.
 Signal synthPad(double rate, double rootHz, const std::vector<int>& semitones, double seconds, uint32_t seed);
+
+}  // namespace songgen

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+// The generator's own records and operations, apart from the demo's music engine.
+namespace songgen {
+
 // One pattern cell as the tracker stores it; 0 means "empty" in every field.
 struct Cell {
     uint8_t note = 0;        // 1..96 (C-0 is 1, C-4 is 49), 97 releases the key
@@ -63,3 +66,5 @@ Cell& cellAt(Pattern& pattern, int row, int channel);
 
 // Serialises the song as an XM 1.04 file (linear frequency table, packed patterns).
 std::vector<uint8_t> writeXm(const Song& song);
+
+}  // namespace songgen

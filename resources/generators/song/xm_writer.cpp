@@ -5,6 +5,8 @@
 #include <cstring>
 #include <stdexcept>
 
+namespace songgen {
+
 namespace {
 
 constexpr char xmSignature[] = "Extended Module: ";
@@ -162,3 +164,5 @@ std::vector<uint8_t> writeXm(const Song& song) {
     for (const Instrument& ins : song.instruments) putInstrument(w, ins);
     return w.bytes;
 }
+
+}  // namespace songgen
