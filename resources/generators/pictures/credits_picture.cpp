@@ -33,11 +33,18 @@ constexpr Line lines[] = {
     {"Music", 26.0, 148.0, 44.0},
 };
 
+// Turns the path anticlockwise (as seen, y pointing down) about the centre.
+Path rotatePath(const Path& path, Point centre, double radians) {
+    const double c = std::cos(radians), s = std::sin(radians);
+    return transformPath(path, c, s, centre.x - c * centre.x - s * centre.y,  //
+                         -s, c, centre.y + s * centre.x - c * centre.y);
+}
+
 }  // namespace
 
 bool drawCreditsPicture(Image& picture) {
-    FontFace words, signature;
-    if (!openFont(words, fontSansBoldItalic) || !openFont(signature, fontScript)) {
+    FontFace words, script;
+    if (!openFont(words, fontSansBoldItalic) || !openFont(script, fontScript)) {
         closeFont(words);
         return false;
     }
@@ -45,28 +52,24 @@ bool drawCreditsPicture(Image& picture) {
     for (const Line& line : lines) {
         paintGlossy(picture, textPath(words, line.text, line.em, {line.left, line.baseline}), wordStyle);
     }
-    const Path name = textPath(signature, "TulvO", 100.0, {0.0, 0.0}, 0.0, signatureWeight);
-    // Set on a slight upward slant, as a hand signs.
-    Path placed = fitPathToBox(name, {58.0, 142.0, 236.0, 220.0});
+    const Path name = textPath(script, "TulvO", 100.0, {0.0, 0.0}, 0.0, signatureWeight);
+    Path signature = fitPathToBox(name, {58.0, 142.0, 236.0, 220.0});
     // A tapering swash under the name: a crescent between two curves.
-    moveTo(placed, {64.0, 231.0});
-    cubicTo(placed, {120.0, 219.0}, {190.0, 231.0}, {242.0, 217.0});
-    cubicTo(placed, {190.0, 239.0}, {120.0, 233.0}, {64.0, 231.0});
-    const double c = std::cos(signatureSlant), s = std::sin(signatureSlant);
-    const Point centre = {148.0, 188.0};
-    paintGlossy(picture,
-                transformPath(placed, c, s, centre.x - c * centre.x - s * centre.y, -s, c,
-                              centre.y + s * centre.x - c * centre.y),
-                signatureStyle);
+    moveTo(signature, {64.0, 231.0});
+    cubicTo(signature, {120.0, 219.0}, {190.0, 231.0}, {242.0, 217.0});
+    cubicTo(signature, {190.0, 239.0}, {120.0, 233.0}, {64.0, 231.0});
+    // Set on a slight upward slant, as a hand signs.
+    paintGlossy(picture, rotatePath(signature, {148.0, 188.0}, signatureSlant), signatureStyle);
     // Whatever faint shadow strays near the edges fades out: the outermost
     // pixels are pure white.
     for (int y = 0; y < pictureSize; ++y) {
         for (int x = 0; x < pictureSize; ++x) {
             const double edge = std::min({x + 0.5, pictureSize - x - 0.5, y + 0.5, pictureSize - y - 0.5});
-            pixelAt(picture, x, y) = mixColors(white, pixelAt(picture, x, y), smoothStep(whiteMargin, 2 * whiteMargin, edge));
+            const double keep = smoothStep(whiteMargin, 2 * whiteMargin, edge);
+            pixelAt(picture, x, y) = mixColors(white, pixelAt(picture, x, y), keep);
         }
     }
     closeFont(words);
-    closeFont(signature);
+    closeFont(script);
     return true;
 }
