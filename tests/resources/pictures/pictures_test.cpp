@@ -260,7 +260,7 @@ TEST(CheckerPicture, CornersAreTwoBlackAndTwoWhite) {
 }
 
 // The opening scene floats the label on white: the picture is greys only,
-// its edges white, and its middle shows the black box and the white band.
+// mostly the black box, and its edges are white so the quad's border vanishes.
 TEST(LabelPicture, IsBlackAndWhiteWithWhiteEdges) {
     const Picture p = resourcePicture("bitmap151.bmp");
     ASSERT_EQ(p.pixels.size(), size_t(pictureSize * pictureSize));
