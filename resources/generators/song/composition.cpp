@@ -231,10 +231,14 @@ Pattern introPattern() {
     for (int row = 3; row <= 24; row += 3) setEffect(cellAt(p, row, padChannel), volumeSlideEffect, 0x10);
     for (int bar = 2; bar < 5; ++bar) padChord(p, bar * rowsPerBar, chords[bar]);
     // A noise swell rises towards the picture's rush at six seconds, where the beat starts.
-    cellAt(p, 24, echoChannel) = noteCell(parseNote("C4"), swellInstrument);
-    setEffect(cellAt(p, 24, echoChannel), setVolumeEffect, 0x04);
-    for (int row = 26; row < 48; row += 2) setEffect(cellAt(p, row, echoChannel), volumeSlideEffect, 0x10);
-    setEffect(cellAt(p, 48, echoChannel), keyOffEffect, 0);
+    // The swell plays on the arpeggio's channel, free until the last intro bar.
+    cellAt(p, 24, arpChannel) = noteCell(parseNote("C4"), swellInstrument);
+    setEffect(cellAt(p, 24, arpChannel), setVolumeEffect, 0x04);
+    for (int row = 26; row < 48; row += 2) setEffect(cellAt(p, row, arpChannel), volumeSlideEffect, 0x10);
+    setEffect(cellAt(p, 48, arpChannel), keyOffEffect, 0);
+    // A distant call of the main theme's opening, answered by its echo.
+    writeMelody(p, leadChannel, rowsPerBar, "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 E5/2 C5/2 A4/6 r/2", leadInstrument, 0x14);
+    writeEcho(p, 0x0C, rowsPerBar, 3 * rowsPerBar + 2);
     drumBar(p, kickChannel, 3, "X...X...X...X...", kickInstrument);
     drumBar(p, kickChannel, 4, "X...X...X...X.X.", kickInstrument);
     drumBar(p, hatChannel, 3, "c.x...x...x...x.", closedHatInstrument);
@@ -341,9 +345,10 @@ Pattern breakPattern() {
     setEffect(cellAt(p, 8, bassChannel), keyOffEffect, 0);
     cellAt(p, 0, arpChannel).note = keyOffNote;
     cellAt(p, 0, leadChannel).note = keyOffNote;
-    cellAt(p, 4, echoChannel) = noteCell(parseNote("C4"), swellInstrument);
-    setEffect(cellAt(p, 4, echoChannel), setVolumeEffect, 0x08);
-    for (int row = 5; row < 16; ++row) setEffect(cellAt(p, row, echoChannel), volumeSlideEffect, 0x10);
+    cellAt(p, 0, echoChannel).note = keyOffNote;
+    cellAt(p, 4, arpChannel) = noteCell(parseNote("C4"), swellInstrument);
+    setEffect(cellAt(p, 4, arpChannel), setVolumeEffect, 0x08);
+    for (int row = 5; row < 16; ++row) setEffect(cellAt(p, row, arpChannel), volumeSlideEffect, 0x10);
     drumBar(p, snareChannel, 0, "........q...gxxX", snareInstrument);
     return p;
 }
@@ -356,7 +361,8 @@ Pattern mainPattern(int part) {
     padBars(p, chords, 4, 0x1C);
     for (int bar = 0; bar < 4; ++bar) {
         drumBar(p, kickChannel, bar, bar == 3 ? "X...X...X...X.X." : "X...X...X...X...", kickInstrument);
-        drumBar(p, snareChannel, bar, bar == 3 ? "....X.......X.g." : "....X.......X...", snareInstrument);
+        static const char* fills[3] = {"....X.......X.g.", "....X.......XgxX", "....X...g...XxXX"};
+        drumBar(p, snareChannel, bar, bar == 3 ? fills[part] : "....X.......X...", snareInstrument);
         drumBar(p, hatChannel, bar, part == 0 ? "x.X.x.X.x.X.x.o." : "xgXgxgXgxgXgxgog", closedHatInstrument);
         bassBar(p, bar, chords[bar], part == 2 ? "R.O.R.O.R.O.R.O." : "R.R.O.R.R.R.O.R.");
         arpBar(p, bar, chords[bar], part == 0 ? "N-----k.N-----k." : "N---------------", 0x16);

@@ -15,10 +15,16 @@ constexpr int noteC5 = 61;
 constexpr double hzC2 = 65.40639132514966;
 constexpr double hzC4 = 261.6255653005986;
 constexpr double hzC5 = 523.2511306011972;
+// Panning is mild and mirrors well: players disagree on which side a value means.
+constexpr uint8_t centrePanning = 128;
+constexpr uint8_t hatPanning = 160;
+constexpr uint8_t arpPanning = 100;
+constexpr uint8_t crashPanning = 108;
 constexpr double drumRate = 22050.0;   // drums play at C-4 at about this rate
 constexpr double cymbalRate = 33075.0;
 
-Instrument makeInstrument(const char* name, int bits, Tuning tuning, std::vector<int16_t> pcm, uint8_t volume) {
+Instrument makeInstrument(const char* name, int bits, Tuning tuning, std::vector<int16_t> pcm, uint8_t volume,
+                          uint8_t panning = centrePanning) {
     Instrument ins;
     ins.name = name;
     ins.sample.name = name;
@@ -27,6 +33,7 @@ Instrument makeInstrument(const char* name, int bits, Tuning tuning, std::vector
     ins.sample.relativeNote = tuning.relativeNote;
     ins.sample.finetune = tuning.finetune;
     ins.sample.volume = volume;
+    ins.sample.panning = panning;
     return ins;
 }
 
@@ -62,7 +69,7 @@ Instrument makeArp() {
     Signal tone = synthHarmonicTone(cycle, 1, [](int k, double) {
         return std::sin(k * 3.14159265358979323846 * width) / k;
     });
-    Instrument ins = makeInstrument("chip arp", 8, tuning, toPcm(tone, 0.85), 30);
+    Instrument ins = makeInstrument("chip arp", 8, tuning, toPcm(tone, 0.85), 30, arpPanning);
     setLoop(ins, LoopType::forward, 0, cycle);
     return ins;
 }
@@ -98,9 +105,9 @@ std::vector<Instrument> makeInstruments() {
     Tuning cymbals = tuneFor(cymbalRate, noteC4);
     list.push_back(makeInstrument("kick", 16, drums, toPcm(synthKick(drums.rate), 0.95), 64));
     list.push_back(makeInstrument("snare", 8, drums, toPcm(synthSnare(drums.rate), 0.95), 50));
-    list.push_back(makeInstrument("closed hat", 8, cymbals, toPcm(synthHat(cymbals.rate, 0.03, 0x4A7u), 0.8), 36));
-    list.push_back(makeInstrument("open hat", 8, cymbals, toPcm(synthHat(cymbals.rate, 0.14, 0x0BE7u), 0.8), 30));
-    list.push_back(makeInstrument("crash", 8, cymbals, toPcm(synthCrash(cymbals.rate), 0.85), 36));
+    list.push_back(makeInstrument("closed hat", 8, cymbals, toPcm(synthHat(cymbals.rate, 0.03, 0x4A7u), 0.8), 36, hatPanning));
+    list.push_back(makeInstrument("open hat", 8, cymbals, toPcm(synthHat(cymbals.rate, 0.14, 0x0BE7u), 0.8), 30, hatPanning));
+    list.push_back(makeInstrument("crash", 8, cymbals, toPcm(synthCrash(cymbals.rate), 0.85), 36, crashPanning));
     list.push_back(makeBass());
     list.push_back(makeArp());
     list.push_back(makePad("pad minor", {0, 3, 7, 12}, 0xA11u));
