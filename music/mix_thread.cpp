@@ -1,0 +1,131 @@
+// Starting and stopping a song on the device, and the mixing thread that
+// keeps the ring filled behind the device's play position.
+#include "music/device.h"
+#include "music/device_state.h"
+#include "music/mixer.h"
+#include "music/output.h"
+#include "platform/audio.h"
+#include "platform/thread.h"
+
+OutputDevice outputDevice;
+
+namespace {
+
+// The thread looks at the play position this often; a block lasts 20 ms.
+constexpr int32_t pollMilliseconds = 5;
+// A stop looks for the thread's end this often.
+constexpr int32_t stopPollMilliseconds = 50;
+constexpr int songPositionShift = 16;
+constexpr int32_t songRowMask = 0xFFFF;
+
+// The ring block the device is taking frames from now.
+int32_t blockBeingPlayed()
+{
+    const uint64_t frame = audioPlayPosition() % uint64_t(musicOutput.ringFrames);
+    return int32_t(frame / uint64_t(musicOutput.blockFrames));
+}
+
+// Mixes the block at writeBlock and notes where the song stands after it.
+void mixAndNoteBlock()
+{
+    const int32_t block = musicOutput.writeBlock;
+    mixBlock();
+    const Module* song = musicOutput.currentModule;
+    if (block < maxRingBlocks)
+        outputDevice.blockSongPosition[block].store(
+            (song->orderPosition << songPositionShift) | (song->row & songRowMask),
+            std::memory_order_relaxed);
+}
+
+// The mixing thread: every 5 ms, mixes every block the device has left
+// behind, never the one it is playing. A stop is seen between cycles only.
+void runMixingThread()
+{
+    musicOutput.threadFinished.store(0, std::memory_order_release);
+    while (musicOutput.stopRequested.load(std::memory_order_acquire) == 0) {
+        const int32_t playing = blockBeingPlayed();
+        while (musicOutput.writeBlock != playing) {
+            musicOutput.mixerBusy.store(1, std::memory_order_release);
+            mixAndNoteBlock();
+            musicOutput.mixerBusy.store(0, std::memory_order_release);
+        }
+        sleepMilliseconds(pollMilliseconds);
+    }
+    musicOutput.threadFinished.store(1, std::memory_order_release);
+}
+
+} // namespace
+
+bool startModule(Module* module)
+{
+    if (module == nullptr)
+        return false;
+    stopModule(module);
+    if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
+        return false;
+
+    // Voices left by an earlier song would go on sounding, over sample data
+    // that may have been released with that song.
+    resetVoices(musicOutput.mixChannels, mixChannelCount);
+    resetPlayState(module);
+    musicOutput.currentModule = module;
+    if (!allocateOutputBuffers()) {
+        musicOutput.currentModule = nullptr;
+        return false;
+    }
+
+    // The whole ring is mixed before anything plays, so the thread starts
+    // with about 2 s of slack.
+    musicOutput.writeBlock = 0;
+    do {
+        mixAndNoteBlock();
+    } while (musicOutput.writeBlock != 0);
+    playAudioLoop(musicOutput.ring, musicOutput.ringFrames);
+
+    musicOutput.stopRequested.store(0, std::memory_order_release);
+    musicOutput.threadFinished.store(0, std::memory_order_release);
+    outputDevice.mixingThread = startHighPriorityThread(runMixingThread);
+    if (outputDevice.mixingThread == nullptr) {
+        musicOutput.threadFinished.store(1, std::memory_order_release);
+        stopModule(module);
+        return false;
+    }
+    return true;
+}
+
+bool stopModule(Module* module)
+{
+    if (module == nullptr)
+        return false;
+    musicOutput.stopRequested.store(1, std::memory_order_release);
+    while (musicOutput.mixerBusy.load(std::memory_order_acquire) != 0) {
+    }
+    if (outputDevice.mixingThread != nullptr) {
+        while (musicOutput.threadFinished.load(std::memory_order_acquire) == 0)
+            sleepMilliseconds(stopPollMilliseconds);
+        joinThread(outputDevice.mixingThread);
+        outputDevice.mixingThread = nullptr;
+    }
+    releaseMixBuffer();
+    if (musicOutput.ring != nullptr) {
+        // The device lets go of the ring before it is released.
+        resetAudioDevice();
+        releaseRing();
+    }
+    musicOutput.currentModule = nullptr;
+    return true;
+}
+
+HeardPosition heardPosition()
+{
+    // Read without touching the output's fields, which the mixing thread owns.
+    const uint64_t frames = audioPlayPosition();
+    const int32_t ringFrames = musicOutput.ringFrames;
+    const int32_t blockFrames = musicOutput.blockFrames;
+    if (frames == 0 || ringFrames <= 0 || blockFrames <= 0)
+        return HeardPosition{0, 0, frames};
+    const int32_t block = int32_t(frames % uint64_t(ringFrames) / uint64_t(blockFrames));
+    const int32_t noted = block < maxRingBlocks
+        ? outputDevice.blockSongPosition[block].load(std::memory_order_relaxed) : 0;
+    return HeardPosition{noted >> songPositionShift, noted & songRowMask, frames};
+}
