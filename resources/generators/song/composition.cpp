@@ -239,13 +239,13 @@ Pattern introPattern() {
     // A distant call of the main theme's opening, answered by its echo.
     writeMelody(p, leadChannel, rowsPerBar, "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 E5/2 C5/2 A4/6 r/2", leadInstrument, 0x14);
     writeEcho(p, 0x0C, rowsPerBar, 3 * rowsPerBar + 2);
-    drumBar(p, kickChannel, 3, "X...X...X...X...", kickInstrument);
-    drumBar(p, kickChannel, 4, "X...X...X...X.X.", kickInstrument);
+    drumBar(p, kickChannel, 3, "X...x...x...x...", kickInstrument);
+    drumBar(p, kickChannel, 4, "x...x...x...x.x.", kickInstrument);
     drumBar(p, hatChannel, 3, "c.x...x...x...x.", closedHatInstrument);
     drumBar(p, hatChannel, 4, "..x...x...x...o.", closedHatInstrument);
     drumBar(p, snareChannel, 4, "........g.g.xxXX", snareInstrument);
-    bassBar(p, 3, chords[3], "R.......R...O.R.");
-    bassBar(p, 4, chords[4], "R.R.R.R.R.R.O.O.");
+    bassBar(p, 3, chords[3], "r.......r...r.r.");
+    bassBar(p, 4, chords[4], "r.r.r.r.r.r.R.R.");
     arpBar(p, 4, chords[4], "N-------------k.", 0x12);
     return p;
 }
@@ -263,7 +263,7 @@ Pattern buildPattern(int stage) {
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
     padBars(p, progression, 4, 0x1C);
     for (int bar = 0; bar < 4; ++bar) {
-        const char* kick = stage == 1 ? "x...x...x...x..." : bar == 3 ? "X...X...X...X.X." : "X...X...X...X...";
+        const char* kick = stage == 1 ? "X...x...X...x..." : bar == 3 ? "X...X...X...X.X." : "X...X...X...X...";
         drumBar(p, kickChannel, bar, kick, kickInstrument);
         const char* hats = stage == 1 ? "..g...g...g...g." : stage == 2 ? "..x...x...x...x." : "xgXgxgXgxgXgxgog";
         drumBar(p, hatChannel, bar, hats, closedHatInstrument);
@@ -387,7 +387,7 @@ Pattern drivePattern(int part) {
     static const Chord turn[4] = {chordF, chordG, chordE, chordE};
     const Chord* chords = part < 2 ? andalusian : part == 2 ? climax : turn;
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
-    padBars(p, chords, 4, 0x28);
+    padBars(p, chords, 4, 0x2C);
     for (int bar = 0; bar < 4; ++bar) {
         bool lastFill = part == 3 && bar == 3;
         drumBar(p, kickChannel, bar, lastFill ? "X..XX..XX.X.XXXX" : bar == 3 ? "X...X...X..xX.x." : "X...X...X...X...",
@@ -398,8 +398,8 @@ Pattern drivePattern(int part) {
         arpBar(p, bar, chords[bar], "N---------------");
     }
     cellAt(p, 0, hatChannel) = drumHit('c', crashInstrument);
-    writeMelody(p, leadChannel, 0, driveMelody[part], leadInstrument);
-    writeEcho(p, 0x18);
+    writeMelody(p, leadChannel, 0, driveMelody[part], leadInstrument, 0x30);
+    writeEcho(p, 0x1C);
     return p;
 }
 

@@ -87,7 +87,7 @@ Signal synthSnare(double rate) {
         double high = 0;
         svfStep(filter, nextNoise(rng), f, 0.9, high);
         double noise = (filter.band * 0.8 + high * 0.5) * std::exp(-t * 13.0);
-        out[i] = tone * 0.7 + noise;
+        out[i] = (tone * 0.7 + noise) * std::min(1.0, (length - i) / (rate * 0.02));
     }
     return out;
 }
