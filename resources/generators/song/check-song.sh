@@ -27,8 +27,10 @@ else
 fi
 
 echo "== renders"
-openmpt123 --quiet --render --samplerate 44100 --no-float --filter 2 --force "$song" >/dev/null 2>&1 || true
-mv -f "$song.wav" "$out/openmpt.wav"
+# openmpt123 writes its render beside the song, so it renders a copy in the output folder.
+cp "$song" "$out/song.xm"
+openmpt123 --quiet --render --samplerate 44100 --no-float --filter 2 --force "$out/song.xm" >/dev/null 2>&1 || true
+mv -f "$out/song.xm.wav" "$out/openmpt.wav"
 xmp --quiet -f 44100 -o "$out/xmp.wav" "$song" >/dev/null 2>&1 || true
 ours=""
 xm2wav="$(find "$build/tools" -name xm2wav -type f -perm -u+x 2>/dev/null | head -1)"

@@ -15,7 +15,7 @@ constexpr int noteC5 = 61;
 constexpr double hzC2 = 65.40639132514966;
 constexpr double hzC4 = 261.6255653005986;
 constexpr double hzC5 = 523.2511306011972;
-// Panning is mild and mirrors well: players disagree on which side a value means.
+// Panning is mild: the hats lean right, the arpeggio and crash left, the rest is centred.
 constexpr uint8_t centrePanning = 128;
 constexpr uint8_t hatPanning = 160;
 constexpr uint8_t arpPanning = 100;

@@ -171,6 +171,7 @@ TEST_F(SongFile, HasTheLayoutTheLoaderReads) {
     ASSERT_FALSE(song->orders.empty());
     EXPECT_LT(song->restartPosition, static_cast<int>(song->orders.size()));
     for (uint8_t order : song->orders) EXPECT_LT(order, song->patterns.size());
+    for (const Pattern& pattern : song->patterns) EXPECT_GT(pattern.rowCount, 0);
     for (int count : facts->samplesPerInstrument) {
         EXPECT_GE(count, 1);
         EXPECT_LE(count, 16);
