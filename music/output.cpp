@@ -63,6 +63,9 @@ void resetPlayState(Module* module)
     module->tick = 0;
     module->patternDelay = 0;
     setTempo(module, module->defaultBpm);
+    // Voices of an earlier song would go on playing (from samples that may
+    // be released by now): every start begins with silent voices.
+    resetVoices(musicOutput.mixChannels, mixChannelCount);
     const int32_t channels = module->channelCount < musicChannelCount ? module->channelCount : musicChannelCount;
     for (int32_t i = 0; i < channels; ++i) {
         musicOutput.musicChannels[i] = MusicChannel{};

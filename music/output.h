@@ -72,7 +72,8 @@ MixerSettings outputMixerSettings();
 // taken as 1 and a tick is never shorter than one frame.
 void setTempo(Module* module, int32_t bpm);
 
-// Resets the song's play position and tempo and clears its channels, each
+// Resets the song's play position and tempo, clears the voices (so that no
+// voice of an earlier song plays on) and clears the song's channels, each
 // pointed at its own voice (steps 3 and 4 of startModule).
 void resetPlayState(Module* module);
 

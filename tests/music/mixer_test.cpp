@@ -1,0 +1,303 @@
+// Channel mixer: interpolation, loop turns, gain ramps, exact float
+// results, the stereo sides, and reads that stay inside the sample.
+#include "music/mixer.h"
+#include "music/module.h"
+#include "music/output.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+const MixerSettings settings44k = mixerSettingsForRate(44100);
+
+// A sample whose data is allocated exactly as the loader does (length plus
+// the guard samples), so that a read outside it is caught by the sanitizer.
+struct TestSample {
+    std::unique_ptr<int16_t[]> data;
+    Sample sample{};
+    TestSample(const std::vector<int16_t>& values, uint8_t mode = loopModeNone, uint32_t loopStart = 0,
+               uint32_t loopLength = 0)
+    {
+        const uint32_t length = uint32_t(values.size());
+        data.reset(new int16_t[length + guardSamples]());
+        for (uint32_t i = 0; i < length; ++i)
+            data[i] = values[i];
+        sample.data = length ? data.get() : nullptr;
+        sample.length = length;
+        sample.loopMode = mode;
+        sample.loopStart = mode == loopModeNone ? 0 : loopStart;
+        sample.loopLength = mode == loopModeNone ? length : loopLength;
+        const uint32_t end = sample.loopStart + sample.loopLength;
+        if (mode == loopModeForward)
+            data[end] = data[loopStart];
+        else if (mode == loopModePingPong)
+            data[end] = data[end - 1];
+    }
+};
+
+// A voice that plays at the given gains without a ramp.
+MixChannel steadyVoice(const Sample& sample, uint64_t step, int32_t leftVolume, int32_t rightVolume)
+{
+    MixChannel voice{};
+    voice.sample = &sample;
+    voice.step = fixedWhole(step);
+    voice.stepFraction = fixedFraction(step);
+    voice.direction = directionForward;
+    voice.leftVolume = leftVolume;
+    voice.rightVolume = rightVolume;
+    voice.rampLeft = leftVolume * 256;
+    voice.rampRight = rightVolume * 256;
+    return voice;
+}
+
+uint64_t stepOf(double frames)
+{
+    return uint64_t(frames * double(fixedOne));
+}
+
+float gain(int32_t volume)
+{
+    return float(volume) * (1.0f / 255.0f);
+}
+
+// What one frame adds to a zero buffer: val x gain, stored as float.
+float mixed(double value, float g)
+{
+    return float(0.0 + value * double(g));
+}
+
+TEST(Mixer, ZeroLengthSampleEndsWithoutAFrame)
+{
+    MixChannel voice = steadyVoice(emptySample, fixedOne, 255, 255);
+    std::vector<float> out(20, 0.0f);
+    mixVoice(voice, out.data(), 10, settings44k);
+    EXPECT_EQ(voice.sample, nullptr);
+    EXPECT_EQ(voice.position, 0u);
+    for (float v : out)
+        EXPECT_EQ(v, 0.0f);
+}
+
+TEST(Mixer, SampleWithoutLoopPlaysToItsEndThenFallsIdle)
+{
+    TestSample s({1000, 2000, 3000, 4000});
+    MixChannel voice = steadyVoice(s.sample, fixedOne, 255, 255);
+    std::vector<float> out(16, 0.0f);
+    mixVoice(voice, out.data(), 8, settings44k);
+    EXPECT_EQ(voice.sample, nullptr);
+    for (int f = 0; f < 4; ++f) {
+        EXPECT_EQ(out[2 * f], 1000.0f * float(f + 1));
+        EXPECT_EQ(out[2 * f + 1], 1000.0f * float(f + 1));
+    }
+    for (int f = 4; f < 8; ++f)
+        EXPECT_EQ(out[2 * f], 0.0f);
+}
+
+TEST(Mixer, InterpolatesLinearlyWithExactFloatResults)
+{
+    TestSample s({0, 1000, -1000, 7}, loopModeForward, 0, 4);
+    MixChannel voice = steadyVoice(s.sample, stepOf(0.25), 127, 64);
+    std::vector<float> out(16, 0.0f);
+    mixVoice(voice, out.data(), 8, settings44k);
+    const double values[8] = {0, 250, 500, 750, 1000, 500, 0, -500};
+    for (int f = 0; f < 8; ++f) {
+        SCOPED_TRACE(f);
+        // The law's first gain (leftVolume) lands on the right float.
+        EXPECT_EQ(out[2 * f + 1], mixed(values[f], gain(127)));
+        EXPECT_EQ(out[2 * f], mixed(values[f], gain(64)));
+    }
+    EXPECT_EQ(voice.position, 2u);
+    EXPECT_EQ(voice.positionFraction, 0u);
+}
+
+TEST(Mixer, PanZeroSoundsOnTheLeft)
+{
+    TestSample s({1000, 1000, 1000, 1000}, loopModeForward, 0, 4);
+    // The gain law with pan 0: leftVolume 0, rightVolume = volume.
+    MixChannel voice = steadyVoice(s.sample, fixedOne, 0, 127);
+    std::vector<float> out(8, 0.0f);
+    mixVoice(voice, out.data(), 4, settings44k);
+    for (int f = 0; f < 4; ++f) {
+        EXPECT_GT(out[2 * f], 400.0f);
+        EXPECT_EQ(out[2 * f + 1], 0.0f);
+    }
+}
+
+TEST(Mixer, ForwardLoopWrapsByItsLengthAndKeepsTheFraction)
+{
+    TestSample s({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, loopModeForward, 6, 4);
+    // A step longer than the loop wraps several times in one turn.
+    MixChannel voice = steadyVoice(s.sample, stepOf(9.5), 255, 255);
+    std::vector<float> out(4, 0.0f);
+    mixVoice(voice, out.data(), 2, settings44k);
+    // Frames at 0 and 9.5; then 19 wraps by 4 three times to 7.
+    EXPECT_EQ(voice.position, 7u);
+    EXPECT_EQ(voice.positionFraction, 0u);
+    EXPECT_EQ(voice.sample, &s.sample);
+    mixVoice(voice, out.data(), 1, settings44k);
+    // 7 + 9.5 = 16.5, wrapped twice: 8.5.
+    EXPECT_EQ(voice.position, 8u);
+    EXPECT_EQ(voice.positionFraction, 0x80000000u);
+}
+
+TEST(Mixer, PingPongLoopMirrorsAtBothEnds)
+{
+    TestSample s({0, 100, 200, 300, 400, 500, 600, 700}, loopModePingPong, 2, 4);
+    MixChannel voice = steadyVoice(s.sample, fixedOne, 255, 255);
+    std::vector<float> out(40, 0.0f);
+    mixVoice(voice, out.data(), 6, settings44k);
+    // Frames 0..5 read forward; at 6 the position mirrors to just below 6.
+    EXPECT_EQ(voice.direction, directionBackward);
+    EXPECT_EQ(voice.position, 5u);
+    EXPECT_EQ(voice.positionFraction, 0xFFFFFFFFu);
+    mixVoice(voice, out.data() + 12, 4, settings44k);
+    // Back through 5, 4, 3, 2 and mirrored at the loop start.
+    EXPECT_EQ(voice.direction, directionForward);
+    EXPECT_EQ(voice.position, 2u);
+    EXPECT_EQ(out[2 * 6], float(500.0 + (double(0x7FFFFFFF) / 2147483648.0) * 0.0));
+    EXPECT_NEAR(out[2 * 7], 500.0f, 0.001f);
+    EXPECT_NEAR(out[2 * 9], 300.0f, 0.001f);
+    for (int turn = 0; turn < 50; ++turn) {
+        mixVoice(voice, out.data(), 3, settings44k);
+        EXPECT_GE(voice.position, 1u);
+        EXPECT_LE(voice.position, 6u);
+    }
+}
+
+TEST(Mixer, NewNoteRampsInOverRampFramesAcrossCalls)
+{
+    TestSample s({1000, 1000, 1000, 1000}, loopModeForward, 0, 4);
+    MixChannel voice = steadyVoice(s.sample, fixedOne, 255, 255);
+    voice.rampLeft = 0;
+    voice.rampRight = 0;
+    std::vector<float> out(2 * 200, 0.0f);
+    mixVoice(voice, out.data(), 64, settings44k);
+    EXPECT_EQ(voice.rampFramesLeft, 64);
+    EXPECT_EQ(out[0], 0.0f);
+    EXPECT_NEAR(out[2 * 32], 1000.0f * 32 / 128, 0.01f);
+    mixVoice(voice, out.data() + 2 * 64, 136, settings44k);
+    EXPECT_EQ(voice.rampFramesLeft, 0);
+    EXPECT_EQ(voice.rampLeft, 255 * 256);
+    EXPECT_NEAR(out[2 * 100], 1000.0f * 100 / 128, 0.01f);
+    EXPECT_EQ(out[2 * 128], 1000.0f);
+    EXPECT_EQ(out[2 * 199 + 1], 1000.0f);
+}
+
+TEST(Mixer, RampMovesOnlyTheSideThatChanged)
+{
+    TestSample s({1000, 1000, 1000, 1000}, loopModeForward, 0, 4);
+    MixChannel voice = steadyVoice(s.sample, fixedOne, 100, 50);
+    voice.rightVolume = 200;
+    std::vector<float> out(2 * 128, 0.0f);
+    mixVoice(voice, out.data(), 128, settings44k);
+    EXPECT_EQ(voice.rampStepLeft, 0.0f);
+    for (int f = 0; f < 128; ++f)
+        EXPECT_EQ(out[2 * f + 1], mixed(1000.0, gain(100)));
+    EXPECT_NEAR(out[2 * 64], 1000.0f * (50 + 150 * 64 / 128.0f) / 255.0f, 0.01f);
+    EXPECT_EQ(voice.rampRight, 200 * 256);
+}
+
+TEST(Mixer, OddLastFrameWithoutRampTakesTheCurrentGain)
+{
+    TestSample s({1000, 1000, 1000, 1000}, loopModeForward, 0, 4);
+    MixChannel voice = steadyVoice(s.sample, fixedOne, 50, 50);
+    // A gain left between two steps by an interrupted ramp: no new ramp
+    // starts (50.3 truncates to 50), so pairs play at 50/255 and an odd
+    // last frame at 50.3/255.
+    voice.rampLeft = 12877;
+    std::vector<float> out(6, 0.0f);
+    mixVoice(voice, out.data(), 3, settings44k);
+    const float current = float(float(12877) * (1.0f / 256.0f)) * (1.0f / 255.0f);
+    EXPECT_EQ(out[1], mixed(1000.0, gain(50)));
+    EXPECT_EQ(out[3], mixed(1000.0, gain(50)));
+    EXPECT_EQ(out[5], mixed(1000.0, current));
+}
+
+TEST(Mixer, MixVoicesAddsIntoTheBufferAndIgnoresEmptyCounts)
+{
+    setupOutput(44100);
+    TestSample s({1000, 1000, 1000, 1000}, loopModeForward, 0, 4);
+    musicOutput.mixChannels[3] = steadyVoice(s.sample, fixedOne, 255, 255);
+    musicOutput.mixChannels[40] = steadyVoice(s.sample, fixedOne, 255, 255);
+    std::vector<float> out(8, 1.0f);
+    mixVoices(out.data(), 0);
+    EXPECT_EQ(out[0], 1.0f);
+    mixVoices(out.data(), 4);
+    EXPECT_EQ(out[0], 2001.0f);
+    EXPECT_EQ(out[7], 2001.0f);
+    setupOutput(44100);
+}
+
+// Loops that start at frame 0, played at many pitches: the boundary
+// division may take one frame too many or too few before a turn, which
+// must never read before the data or wrap the position.
+struct GuardCase {
+    const char* name;
+    uint8_t mode;
+};
+
+class MixerBoundaryGuard : public testing::TestWithParam<GuardCase> {};
+
+TEST_P(MixerBoundaryGuard, NeverLeavesTheSample)
+{
+    const uint8_t mode = GetParam().mode;
+    std::vector<int16_t> values(37);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = int16_t(1000 - int(i) * 50);
+    TestSample s(values, mode, 0, 37);
+    std::mt19937_64 random(12345);
+    std::vector<float> out(2 * 700, 0.0f);
+    for (int trial = 0; trial < 3000; ++trial) {
+        // Steps from 100 Hz up to 255 x the rate, weighted towards low ones,
+        // and exact fractions of the loop so that distances divide evenly.
+        uint64_t step;
+        if (trial % 3 == 0)
+            step = (uint64_t(37) << 32) / uint64_t(1 + trial % 97) + uint64_t(trial % 5) - 2;
+        else
+            step = (random() % (uint64_t(4) << 32)) + 9739;
+        if (trial % 50 == 0)
+            step = (random() % (uint64_t(255) << 32)) + 9739;
+        MixChannel voice = steadyVoice(s.sample, step, 100, 100);
+        voice.position = uint32_t(random() % 37);
+        voice.positionFraction = uint32_t(random());
+        for (int call = 0; call < 20; ++call) {
+            mixVoice(voice, out.data(), int32_t(1 + random() % 700), settings44k);
+            ASSERT_EQ(voice.sample, &s.sample);
+            ASSERT_LT(voice.position, 38u) << "step " << step;
+            ASSERT_TRUE(voice.direction == directionForward || voice.direction == directionBackward);
+        }
+    }
+    for (float v : out)
+        ASSERT_TRUE(std::isfinite(v));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MixerBoundaryGuard,
+                         testing::Values(GuardCase{"PingPong", loopModePingPong},
+                                         GuardCase{"Forward", loopModeForward}),
+                         [](const testing::TestParamInfo<GuardCase>& testCase) { return std::string(testCase.param.name); });
+
+TEST(Mixer, BackwardStretchEndingAtFrameZeroReadsInsideTheLoop)
+{
+    // Distance and step chosen so that the division asks for one frame more
+    // than the loop holds: the step's low byte is all ones and the distance
+    // is an exact multiple of it.
+    std::vector<int16_t> values(8, 500);
+    TestSample s(values, loopModePingPong, 0, 8);
+    const uint64_t step = (uint64_t(1) << 32) + 255;
+    MixChannel voice = steadyVoice(s.sample, step, 255, 255);
+    voice.direction = directionBackward;
+    const uint64_t start = step * 4;
+    voice.position = fixedWhole(start);
+    voice.positionFraction = fixedFraction(start);
+    std::vector<float> out(2 * 16, 0.0f);
+    mixVoice(voice, out.data(), 16, settings44k);
+    for (int f = 0; f < 16; ++f)
+        EXPECT_EQ(out[2 * f], 500.0f) << f;
+    EXPECT_LT(voice.position, 8u);
+}
+
+}  // namespace
