@@ -1,0 +1,48 @@
+// Whole-song rendering: the demo's embedded song loaded through the
+// resource callbacks and mixed block by block (ticks, mixVoices and 16-bit
+// conversion), two seconds (one ring) per iteration. The counter
+// x_realtime is seconds of sound per second of work.
+#include "music/loader.h"
+#include "music/output.h"
+
+#include <benchmark/benchmark.h>
+
+#ifdef VORTAB_BENCH_EMBEDDED_SONG
+#include "music/resource_source.h"
+#endif
+
+namespace {
+
+constexpr int32_t benchRate = 44100;
+constexpr int32_t songResourceId = 116;
+
+void BM_RenderEmbeddedSong(benchmark::State& state)
+{
+#ifdef VORTAB_BENCH_EMBEDDED_SONG
+    setFileCallbacks(resourceOpen, resourceClose, resourceRead, resourceSeek, resourceTell);
+    setupOutput(benchRate);
+    Module* song = loadModule(moduleNameId(songResourceId));
+    if (song == nullptr) {
+        state.SkipWithError("the embedded song does not load");
+        return;
+    }
+    resetPlayState(song);
+    musicOutput.currentModule = song;
+    allocateOutputBuffers();
+    // The song plays on from ring to ring, as it does in the demo.
+    for (auto _ : state) {
+        primeRing();
+        benchmark::DoNotOptimize(musicOutput.ring);
+    }
+    const double seconds = double(musicOutput.ringFrames) / benchRate;
+    state.counters["x_realtime"] =
+        benchmark::Counter(double(state.iterations()) * seconds, benchmark::Counter::kIsRate);
+    freeModule(song);
+#else
+    state.SkipWithError("no embedded song in this build");
+#endif
+}
+
+BENCHMARK(BM_RenderEmbeddedSong)->Unit(benchmark::kMillisecond);
+
+}  // namespace
