@@ -8,7 +8,6 @@
 
 #include "instruments.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
@@ -40,6 +39,17 @@ constexpr uint8_t fineVolumeDownCommand = 0xB0;    // EBx
 
 constexpr uint8_t minorArpeggio = 0x37;  // root, minor third, fifth
 constexpr uint8_t majorArpeggio = 0x47;  // root, major third, fifth
+constexpr uint8_t slideUpSlowly = 0x10;  // A10: +1 per later tick, +5 per row at speed 6
+constexpr uint8_t slideUpFast = 0x20;    // A20: +10 per row
+
+// Levels are set-volume parameters, 0..64; the mix levels of each section are given
+// where the section is written.
+constexpr uint8_t mediumHitVolume = 0x24;
+constexpr uint8_t ghostHitVolume = 0x14;
+constexpr uint8_t softBassVolume = 0x20;
+constexpr uint8_t ghostOffset = 0x06;  // 9xx: starts 0x600 frames into the snare, in its tail
+
+constexpr int drumNote = 49;  // C-4, where every drum sample is tuned
 
 struct Chord {
     int root;  // pitch class, C = 0
@@ -62,6 +72,7 @@ int parseNote(const std::string& name) {
     return noteOf(0, std::atoi(name.c_str() + i)) + pitch;
 }
 
+// A cell that plays a note on an instrument.
 Cell noteCell(int note, uint8_t instrument) {
     Cell c;
     c.note = static_cast<uint8_t>(note);
@@ -69,6 +80,7 @@ Cell noteCell(int note, uint8_t instrument) {
     return c;
 }
 
+// A cell with an effect only.
 Cell effectCell(uint8_t effect, uint8_t param) {
     Cell c;
     c.effect = effect;
@@ -76,6 +88,7 @@ Cell effectCell(uint8_t effect, uint8_t param) {
     return c;
 }
 
+// Puts an effect into a cell, keeping its note and instrument.
 void setEffect(Cell& c, uint8_t effect, uint8_t param) {
     c.effect = effect;
     c.param = param;
@@ -132,24 +145,24 @@ void writeEcho(Pattern& p, int volume, int firstRow = 0, int lastRow = -1) {
 // o open hat, c crash, k key off.
 Cell drumHit(char letter, uint8_t instrument) {
     switch (letter) {
-    case 'X': return noteCell(parseNote("C4"), instrument);
+    case 'X': return noteCell(drumNote, instrument);
     case 'x': {
-        Cell c = noteCell(parseNote("C4"), instrument);
-        setEffect(c, setVolumeEffect, 0x24);
+        Cell c = noteCell(drumNote, instrument);
+        setEffect(c, setVolumeEffect, mediumHitVolume);
         return c;
     }
     case 'g': {
-        Cell c = noteCell(parseNote("C4"), instrument);
-        setEffect(c, setVolumeEffect, 0x14);
+        Cell c = noteCell(drumNote, instrument);
+        setEffect(c, setVolumeEffect, ghostHitVolume);
         return c;
     }
     case 'q': {
-        Cell c = noteCell(parseNote("C4"), instrument);
-        setEffect(c, sampleOffsetEffect, 0x06);
+        Cell c = noteCell(drumNote, instrument);
+        setEffect(c, sampleOffsetEffect, ghostOffset);
         return c;
     }
-    case 'o': return noteCell(parseNote("C4"), openHatInstrument);
-    case 'c': return noteCell(parseNote("C4"), crashInstrument);
+    case 'o': return noteCell(drumNote, openHatInstrument);
+    case 'c': return noteCell(drumNote, crashInstrument);
     case 'k': {
         Cell c;
         c.note = keyOffNote;
@@ -180,7 +193,7 @@ void bassBar(Pattern& p, int bar, const Chord& chord, const char* line) {
         case 'F': c = noteCell(root + 7, bassInstrument); break;
         case 'r':
             c = noteCell(root, bassInstrument);
-            setEffect(c, setVolumeEffect, 0x20);
+            setEffect(c, setVolumeEffect, softBassVolume);
             break;
         case 'k': c = Cell{}, c.note = keyOffNote; break;
         default: break;
@@ -217,24 +230,27 @@ void padChord(Pattern& p, int row, const Chord& chord, int volume = -1) {
     if (volume >= 0) setEffect(c, setVolumeEffect, static_cast<uint8_t>(volume));
 }
 
+// Starts one chord on the pad at each bar.
 void padBars(Pattern& p, const Chord* chords, int bars, int volume = -1) {
     for (int bar = 0; bar < bars; ++bar) padChord(p, bar * rowsPerBar, chords[bar], volume);
 }
 
 // ---- The sections ----
 
+// The opening picture: a pad from silence, a distant call of the theme, a swell into the
+// picture's rush at six seconds, and then a soft beat.
 Pattern introPattern() {
     static const Chord chords[5] = {chordAm, chordAm, chordF, chordG, chordE};
     Pattern p = makePattern(5 * rowsPerBar, channelCount);
     // The pad fades in from silence over the first three seconds.
     padChord(p, 0, chords[0], 0);
-    for (int row = 3; row <= 24; row += 3) setEffect(cellAt(p, row, padChannel), volumeSlideEffect, 0x10);
+    for (int row = 3; row <= 24; row += 3) setEffect(cellAt(p, row, padChannel), volumeSlideEffect, slideUpSlowly);
     for (int bar = 2; bar < 5; ++bar) padChord(p, bar * rowsPerBar, chords[bar]);
     // A noise swell rises towards the picture's rush at six seconds, where the beat starts.
     // The swell plays on the arpeggio's channel, free until the last intro bar.
-    cellAt(p, 24, arpChannel) = noteCell(parseNote("C4"), swellInstrument);
+    cellAt(p, 24, arpChannel) = noteCell(drumNote, swellInstrument);
     setEffect(cellAt(p, 24, arpChannel), setVolumeEffect, 0x04);
-    for (int row = 26; row < 48; row += 2) setEffect(cellAt(p, row, arpChannel), volumeSlideEffect, 0x10);
+    for (int row = 26; row < 48; row += 2) setEffect(cellAt(p, row, arpChannel), volumeSlideEffect, slideUpSlowly);
     setEffect(cellAt(p, 48, arpChannel), keyOffEffect, 0);
     // A distant call of the main theme's opening, answered by its echo.
     writeMelody(p, leadChannel, rowsPerBar, "E5/6 D5/2 C5/4 D5/2 E5/2  F5/4 E5/2 C5/2 A4/6 r/2", leadInstrument, 0x14);
@@ -303,7 +319,7 @@ Pattern approachPattern(bool withLeadTheme) {
     writeEcho(p, withLeadTheme ? 0x14 : 0x10);
     // The fill's snare roll starts quietly from here.
     Cell& snare = cellAt(p, 2 * rowsPerBar - 1, snareChannel);
-    snare = noteCell(parseNote("C4"), snareInstrument);
+    snare = noteCell(drumNote, snareInstrument);
     setEffect(snare, setVolumeEffect, 0x10);
     return p;
 }
@@ -317,10 +333,10 @@ Pattern fillPattern() {
     Pattern p = makePattern(2, channelCount);
     for (int row = 0; row < 2; ++row) {
         Cell& snare = cellAt(p, row, snareChannel);
-        snare.note = static_cast<uint8_t>(parseNote("C4"));
-        setEffect(snare, volumeSlideEffect, 0x20);
+        snare.note = drumNote;
+        setEffect(snare, volumeSlideEffect, slideUpFast);
     }
-    cellAt(p, 0, kickChannel) = noteCell(parseNote("C4"), kickInstrument);
+    cellAt(p, 0, kickChannel) = noteCell(drumNote, kickInstrument);
     setEffect(cellAt(p, 0, kickChannel), extendedEffect, patternLoopCommand);
     setEffect(cellAt(p, 1, kickChannel), extendedEffect, patternLoopCommand | 3);
     cellAt(p, 0, bassChannel) = noteCell(bassRoot(chordE), bassInstrument);
@@ -337,7 +353,7 @@ Pattern fillPattern() {
 // The grey fade: a held dominant chord, a slower tempo and a swell into the main theme.
 Pattern breakPattern() {
     Pattern p = makePattern(rowsPerBar, channelCount);
-    cellAt(p, 0, kickChannel) = noteCell(parseNote("C4"), kickInstrument);
+    cellAt(p, 0, kickChannel) = noteCell(drumNote, kickInstrument);
     setEffect(cellAt(p, 0, kickChannel), speedTempoEffect, breakBpm);
     cellAt(p, 0, hatChannel) = drumHit('c', crashInstrument);
     padChord(p, 0, chordE);
@@ -346,23 +362,23 @@ Pattern breakPattern() {
     cellAt(p, 0, arpChannel).note = keyOffNote;
     cellAt(p, 0, leadChannel).note = keyOffNote;
     cellAt(p, 0, echoChannel).note = keyOffNote;
-    cellAt(p, 4, arpChannel) = noteCell(parseNote("C4"), swellInstrument);
+    cellAt(p, 4, arpChannel) = noteCell(drumNote, swellInstrument);
     setEffect(cellAt(p, 4, arpChannel), setVolumeEffect, 0x08);
-    for (int row = 5; row < 16; ++row) setEffect(cellAt(p, row, arpChannel), volumeSlideEffect, 0x10);
+    for (int row = 5; row < 16; ++row) setEffect(cellAt(p, row, arpChannel), volumeSlideEffect, slideUpSlowly);
     drumBar(p, snareChannel, 0, "........q...gxxX", snareInstrument);
     return p;
 }
 
-
+// The main theme in three four-bar parts: the melody, then its answer, then its climb.
 Pattern mainPattern(int part) {
     static const Chord third[4] = {chordF, chordG, chordEm, chordAm};
+    static const char* snareFills[3] = {"....X.......X.g.", "....X.......XgxX", "....X...g...XxXX"};
     const Chord* chords = part == 2 ? third : progression;
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
     padBars(p, chords, 4, 0x1C);
     for (int bar = 0; bar < 4; ++bar) {
         drumBar(p, kickChannel, bar, bar == 3 ? "X...X...X...X.X." : "X...X...X...X...", kickInstrument);
-        static const char* fills[3] = {"....X.......X.g.", "....X.......XgxX", "....X...g...XxXX"};
-        drumBar(p, snareChannel, bar, bar == 3 ? fills[part] : "....X.......X...", snareInstrument);
+        drumBar(p, snareChannel, bar, bar == 3 ? snareFills[part] : "....X.......X...", snareInstrument);
         drumBar(p, hatChannel, bar, part == 0 ? "x.X.x.X.x.X.x.o." : "xgXgxgXgxgXgxgog", closedHatInstrument);
         bassBar(p, bar, chords[bar], part == 2 ? "R.O.R.O.R.O.R.O." : "R.R.O.R.R.R.O.R.");
         arpBar(p, bar, chords[bar], part == 0 ? "N-----k.N-----k." : "N---------------", 0x16);
@@ -381,6 +397,8 @@ const char* driveMelody[4] = {
     "A5/6 G5/2 F5/4 E5/2 F5/2  G5/6 F5/2 D5/4 B4/2 D5/2  E5/4 G#5/4 B5/4 E6/4  E6/8 r/8",
 };
 
+// The driving part, over the checker zoom: rolling bass, open hats, running arpeggios,
+// offset ghost snares and the melody an octave up; the last bar is a drum fill.
 Pattern drivePattern(int part) {
     static const Chord andalusian[4] = {chordAm, chordG, chordF, chordE};
     static const Chord climax[4] = {chordF, chordG, chordAm, chordAm};
@@ -403,6 +421,7 @@ Pattern drivePattern(int part) {
     return p;
 }
 
+// The credits: the theme once more, softer, over a thinning beat.
 Pattern outroPattern() {
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
     padBars(p, progression, 4);
@@ -430,7 +449,7 @@ Pattern finalPattern() {
         cellAt(p, bar * rowsPerBar, bassChannel) = noteCell(bassRoot(chords[bar]), bassInstrument);
         setEffect(cellAt(p, bar * rowsPerBar, kickChannel), speedTempoEffect, ritardandoBpm[bar]);
     }
-    cellAt(p, 0, kickChannel).note = static_cast<uint8_t>(parseNote("C4"));
+    cellAt(p, 0, kickChannel).note = drumNote;
     cellAt(p, 0, kickChannel).instrument = kickInstrument;
     cellAt(p, 0, hatChannel) = drumHit('c', crashInstrument);
     cellAt(p, 2 * rowsPerBar, hatChannel) = drumHit('c', crashInstrument);
