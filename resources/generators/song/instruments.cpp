@@ -23,6 +23,7 @@ constexpr uint8_t crashPanning = 108;
 constexpr double drumRate = 22050.0;   // drums play at C-4 at about this rate
 constexpr double cymbalRate = 33075.0;
 
+// An instrument of one sample, tuned, at a default volume and panning.
 Instrument makeInstrument(const char* name, int bits, Tuning tuning, std::vector<int16_t> pcm, uint8_t volume,
                           uint8_t panning = centrePanning) {
     Instrument ins;
@@ -37,6 +38,7 @@ Instrument makeInstrument(const char* name, int bits, Tuning tuning, std::vector
     return ins;
 }
 
+// Loops the instrument's sample over a span given in samples.
 void setLoop(Instrument& ins, LoopType type, size_t start, size_t length) {
     ins.sample.loop = type;
     ins.sample.loopStart = static_cast<uint32_t>(start);
@@ -87,6 +89,7 @@ Instrument makePad(const char* name, const std::vector<int>& chord, uint32_t see
     return ins;
 }
 
+// The lead: a bright attack, then a seamless loop of a sweeping pulse and a detuned saw.
 Instrument makeLead() {
     constexpr int cycle = 64;
     constexpr int attackCycles = 24;

@@ -25,6 +25,7 @@ void svfStep(Svf& s, double in, double f, double q, double& high) {
     s.band += f * high;
 }
 
+// The filter coefficient of a cutoff, kept where the filter stays stable.
 double svfCoefficient(double cutoffHz, double rate) { return 2.0 * std::sin(pi * std::min(cutoffHz / rate, 0.16)); }
 
 }  // namespace

@@ -23,6 +23,7 @@ struct Writer {
     std::vector<uint8_t> bytes;
 };
 
+// Little-endian writers of 8, 16 and 32-bit fields.
 void put8(Writer& w, uint32_t value) { w.bytes.push_back(static_cast<uint8_t>(value)); }
 
 void put16(Writer& w, uint32_t value) {
@@ -40,6 +41,7 @@ void putText(Writer& w, const std::string& text, size_t width) {
     for (size_t i = 0; i < width; ++i) put8(w, i < text.size() ? static_cast<uint8_t>(text[i]) : 0);
 }
 
+// Writes reserved or unused bytes.
 void putZeros(Writer& w, size_t count) { w.bytes.insert(w.bytes.end(), count, 0); }
 
 // Packs one cell: a mask byte naming the fields that follow, or the plain five bytes
@@ -58,6 +60,7 @@ void putCell(Writer& w, const Cell& c) {
         if (fields[i] != 0) put8(w, fields[i]);
 }
 
+// Writes a pattern header and its packed cells; a pattern with no events has no data at all.
 void putPattern(Writer& w, const Pattern& p) {
     Writer data;
     bool empty = std::all_of(p.cells.begin(), p.cells.end(), [](const Cell& c) {
@@ -96,6 +99,7 @@ std::vector<uint8_t> encodeSampleData(const Sample& s) {
     return out;
 }
 
+// Writes an instrument header, its one sample header and the sample's data.
 void putInstrument(Writer& w, const Instrument& ins) {
     const Sample& s = ins.sample;
     put32(w, instrumentHeaderSize);
