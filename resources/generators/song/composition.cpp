@@ -21,6 +21,7 @@ constexpr int channelCount = 8;
 enum Channel { kickChannel, snareChannel, hatChannel, bassChannel, arpChannel, padChannel, leadChannel, echoChannel };
 
 constexpr int rowsPerBar = 16;
+constexpr int rowsPerBeat = 4;
 constexpr int songSpeed = 6;
 constexpr int songBpm = 120;
 constexpr int breakBpm = 118;                           // the break slows a little to land on 41 s
@@ -230,6 +231,17 @@ void padChord(Pattern& p, int row, const Chord& chord, int volume = -1) {
     if (volume >= 0) setEffect(c, setVolumeEffect, static_cast<uint8_t>(volume));
 }
 
+// Makes the pad pump with the beat over a span of rows: it ducks on every beat and swells
+// back up by volume slides before the next.
+void pumpPad(Pattern& p, int firstRow, int rows) {
+    constexpr uint8_t duckedVolume = 0x10;
+    for (int row = firstRow; row < firstRow + rows; ++row) {
+        Cell& c = cellAt(p, row, padChannel);
+        if (row % rowsPerBeat == 0) setEffect(c, setVolumeEffect, duckedVolume);
+        else setEffect(c, volumeSlideEffect, slideUpFast);
+    }
+}
+
 // Starts one chord on the pad at each bar.
 void padBars(Pattern& p, const Chord* chords, int bars, int volume = -1) {
     for (int bar = 0; bar < bars; ++bar) padChord(p, bar * rowsPerBar, chords[bar], volume);
@@ -398,14 +410,15 @@ const char* driveMelody[4] = {
 };
 
 // The driving part, over the checker zoom: rolling bass, open hats, running arpeggios,
-// offset ghost snares and the melody an octave up; the last bar is a drum fill.
+// a pumping pad, offset ghost snares and the melody an octave up; the last bar is a drum fill.
 Pattern drivePattern(int part) {
     static const Chord andalusian[4] = {chordAm, chordG, chordF, chordE};
     static const Chord climax[4] = {chordF, chordG, chordAm, chordAm};
     static const Chord turn[4] = {chordF, chordG, chordE, chordE};
     const Chord* chords = part < 2 ? andalusian : part == 2 ? climax : turn;
     Pattern p = makePattern(4 * rowsPerBar, channelCount);
-    padBars(p, chords, 4, 0x2C);
+    padBars(p, chords, 4);
+    pumpPad(p, 0, 4 * rowsPerBar);
     for (int bar = 0; bar < 4; ++bar) {
         bool lastFill = part == 3 && bar == 3;
         drumBar(p, kickChannel, bar, lastFill ? "X..XX..XX.X.XXXX" : bar == 3 ? "X...X...X..xX.x." : "X...X...X...X...",
