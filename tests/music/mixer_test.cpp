@@ -262,8 +262,29 @@ TEST_P(MixerBoundaryGuard, NeverLeavesTheSample)
         if (trial % 50 == 0)
             step = (random() % (uint64_t(255) << 32)) + 9739;
         MixChannel voice = steadyVoice(s.sample, step, 100, 100);
-        voice.position = uint32_t(random() % 37);
-        voice.positionFraction = uint32_t(random());
+        uint64_t start = (random() % 37) << 32 | (random() & 0xFFFFFFFFu);
+        const uint64_t loopEnd = uint64_t(37) << 32;
+        if (trial % 4 == 1 && step < loopEnd) {
+            // Going back from an exact multiple of a step whose low byte is
+            // all ones: the division asks for one frame too many.
+            voice.step = fixedWhole(step | 0xFF);
+            voice.stepFraction = fixedFraction(step | 0xFF);
+            start = (step | 0xFF) * (1 + random() % (loopEnd / (step | 0xFF)));
+            if (mode == loopModePingPong)
+                voice.direction = directionBackward;
+        } else if (trial % 4 == 2 && step < loopEnd) {
+            // One unit past an exact multiple of a step with a clear low
+            // byte: the division asks for one frame too few.
+            const uint64_t even = (step & ~uint64_t(0xFF)) + 256;
+            voice.step = fixedWhole(even);
+            voice.stepFraction = fixedFraction(even);
+            const uint64_t multiple = even * (1 + random() % (loopEnd / even));
+            start = multiple < loopEnd ? loopEnd - multiple - 1 : 0;
+        }
+        if (start >= loopEnd)
+            start = 0;
+        voice.position = fixedWhole(start);
+        voice.positionFraction = fixedFraction(start);
         for (int call = 0; call < 20; ++call) {
             mixVoice(voice, out.data(), int32_t(1 + random() % 700), settings44k);
             ASSERT_EQ(voice.sample, &s.sample);
