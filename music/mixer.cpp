@@ -37,16 +37,35 @@ inline double interpolate(const int16_t* data, uint64_t p)
     return s0 + t * (s1 - s0);
 }
 
-// The same, for the last frame before a loop boundary, whose position the
-// boundary division can put one frame outside the loop: a read outside the
-// sample's data takes the loop's edge frame instead.
-inline double interpolateAtBoundary(const Sample& sample, uint64_t p)
+// The same for a frame that may lie just outside the data: the boundary
+// division can be a frame off, and clearing fraction bits moves a backward
+// voice a little further than its steps. A read outside the data takes the
+// loop's edge frame instead.
+inline double interpolateClamped(const Sample& sample, uint64_t p)
 {
     const uint32_t i = fixedWhole(p);
     if (uint64_t(i) + 1 < uint64_t(sample.length) + guardSamples)
         return interpolate(sample.data, p);
     const uint32_t edge = int32_t(i) < 0 ? sample.loopStart : sample.loopStart + sample.loopLength;
     return sample.data[edge];
+}
+
+// How many of the next n frames provably read inside the data. Each frame
+// moves by the step, and by at most one more unit when a backward voice
+// clears its lowest fraction bit.
+template <bool Forward>
+inline int32_t framesInsideData(const Sample& sample, uint64_t p, uint64_t step, int32_t n)
+{
+    uint64_t inside;
+    if (Forward) {
+        const uint64_t limit = (uint64_t(sample.length) + guardSamples - 1) << fixedFractionBits;
+        if (p >= limit)
+            return 0;
+        inside = (limit - 1 - p) / (step ? step : 1) + 1;
+    } else {
+        inside = p / (step + 1) + 1;
+    }
+    return inside < uint64_t(n) ? int32_t(inside) : n;
 }
 
 template <bool Forward>
@@ -94,23 +113,24 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
 
 // Mixes n frames of a stretch. Without a ramp the frames go in pairs at the
 // target gains and an odd last frame takes the current gains; with a ramp
-// every frame takes the running gains. When the stretch reaches a loop
-// boundary its last frame reads through interpolateAtBoundary.
+// every frame takes the running gains. The frames that might read outside
+// the data (at most the last one or two before a boundary) are mixed one by
+// one through interpolateClamped.
 template <bool Forward>
-uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, int32_t n,
-                    bool reachesBoundary, bool ramp, double targetFirst, double targetSecond,
-                    double& currentFirst, double& currentSecond)
+uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, int32_t n, bool ramp,
+                    double targetFirst, double targetSecond, double& currentFirst, double& currentSecond)
 {
     const Sample& sample = *voice.sample;
     const int16_t* data = sample.data;
-    const int32_t fast = reachesBoundary ? n - 1 : n;
+    const int32_t fast = framesInsideData<Forward>(sample, p, step, n);
     if (ramp) {
-        p = mixRamp<Forward>(data, p, step, out, fast, currentFirst, currentSecond,
-                             double(voice.rampStepLeft), double(voice.rampStepRight));
-        if (reachesBoundary) {
-            addFrame(out + 2 * fast, interpolateAtBoundary(sample, p), currentFirst, currentSecond);
-            currentFirst += double(voice.rampStepLeft);
-            currentSecond += double(voice.rampStepRight);
+        const double firstStep = double(voice.rampStepLeft);
+        const double secondStep = double(voice.rampStepRight);
+        p = mixRamp<Forward>(data, p, step, out, fast, currentFirst, currentSecond, firstStep, secondStep);
+        for (int32_t i = fast; i < n; ++i) {
+            addFrame(out + 2 * i, interpolateClamped(sample, p), currentFirst, currentSecond);
+            currentFirst += firstStep;
+            currentSecond += secondStep;
             p = advance<Forward>(p, step);
         }
         return p;
@@ -119,10 +139,10 @@ uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, in
     const int32_t steady = paired < fast ? paired : fast;
     p = mixSteady<Forward>(data, p, step, out, steady, targetFirst, targetSecond);
     p = mixSteady<Forward>(data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
-    if (reachesBoundary) {
-        const bool inPair = fast < paired;
-        addFrame(out + 2 * fast, interpolateAtBoundary(sample, p),
-                 inPair ? targetFirst : currentFirst, inPair ? targetSecond : currentSecond);
+    for (int32_t i = fast; i < n; ++i) {
+        const bool inPair = i < paired;
+        addFrame(out + 2 * i, interpolateClamped(sample, p), inPair ? targetFirst : currentFirst,
+                 inPair ? targetSecond : currentSecond);
         p = advance<Forward>(p, step);
     }
     return p;
@@ -232,11 +252,13 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
         const bool forward = voice.direction != directionBackward;
 
-        // Frames until the boundary; a position at or beyond it has reached it.
+        // Frames until the boundary. A position at or beyond it has reached
+        // it; a backward voice may have stepped a little below frame 0,
+        // which only a signed comparison sees.
         uint64_t distance = 0;
         if (forward && p < loopEnd)
             distance = loopEnd - p;
-        else if (!forward && p > loopStart)
+        else if (!forward && int64_t(p) > int64_t(loopStart))
             distance = p - loopStart;
         int32_t n = left;
         bool reaches = false;
@@ -264,11 +286,11 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
 
         if (n > 0) {
             if (forward)
-                p = mixStretch<true>(voice, p, step, cursor, n, reaches, ramp, targetFirst,
-                                     targetSecond, currentFirst, currentSecond);
+                p = mixStretch<true>(voice, p, step, cursor, n, ramp, targetFirst, targetSecond,
+                                     currentFirst, currentSecond);
             else
-                p = mixStretch<false>(voice, p, step, cursor, n, reaches, ramp, targetFirst,
-                                      targetSecond, currentFirst, currentSecond);
+                p = mixStretch<false>(voice, p, step, cursor, n, ramp, targetFirst, targetSecond,
+                                      currentFirst, currentSecond);
         }
 
         if (ramp) {
@@ -284,13 +306,15 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         }
         cursor += 2 * n;
         left -= n;
-        if (shortened) {
-            if (left > 0)
+        // A stretch cut short by the call or the ramp may still have ended
+        // on or past the boundary when the division was a frame off: turn
+        // now rather than leave a position outside the loop.
+        const bool crossed = forward ? p >= loopEnd : int64_t(p) <= int64_t(loopStart);
+        if (!reaches && !crossed) {
+            if (shortened && left > 0)
                 continue;
             break;
         }
-        if (!reaches)
-            break;
 
         emptyTurns = n == 0 ? emptyTurns + 1 : 0;
         if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
