@@ -5,7 +5,10 @@
 // every span before its scene, so the scene inherits the GL state it has in
 // a real run; then it warms up (llvmpipe compiles code for new state) and
 // times frames of 1/60 s, each finished with glFinish. Reported: the median
-// frame time (median_ms) and the frames per second it allows (median_fps).
+// frame time (median_ms), the frames per second it allows (median_fps), and
+// the median processor time of the whole process per frame, renderer threads
+// included (median_cpu_ms): the work itself, less disturbed by other load on
+// the machine than the wall-clock time.
 #include "demo/graphics_setup.h"
 #include "demo/projection.h"
 #include "demo/timeline.h"
@@ -17,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -34,6 +38,14 @@ struct StartUpTimes {
     double firstFrameMs;
 };
 StartUpTimes startUp{};
+
+// Processor time of all the process's threads, in milliseconds.
+double processCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
+}
 
 double millisecondsSince(Clock::time_point start)
 {
@@ -75,21 +87,26 @@ void benchmarkSpan(benchmark::State& state, double sceneStart)
         drawFrameAt(reading);
     glFinish();
 
-    std::vector<double> frameMs;
+    std::vector<double> frameMs, cpuMs;
     frameMs.reserve(size_t(timedFrames));
+    cpuMs.reserve(size_t(timedFrames));
     for (auto _ : state) {
+        const double cpuStart = processCpuMs();
         const auto start = Clock::now();
         drawFrameAt(reading);
         glFinish();
         const double ms = millisecondsSince(start);
+        cpuMs.push_back(processCpuMs() - cpuStart);
         state.SetIterationTime(ms / 1000.0);
         frameMs.push_back(ms);
         reading += frameSeconds;
     }
     std::sort(frameMs.begin(), frameMs.end());
+    std::sort(cpuMs.begin(), cpuMs.end());
     const double median = frameMs[frameMs.size() / 2];
     state.counters["median_ms"] = median;
     state.counters["median_fps"] = 1000.0 / median;
+    state.counters["median_cpu_ms"] = cpuMs[cpuMs.size() / 2];
 }
 
 void reportStartUp(benchmark::State& state)
