@@ -2,7 +2,6 @@
 // keeps the ring filled behind the device's play position.
 #include "music/device.h"
 #include "music/device_state.h"
-#include "music/mixer.h"
 #include "music/output.h"
 #include "platform/audio.h"
 #include "platform/thread.h"
@@ -64,10 +63,7 @@ bool startModule(Module* module)
     if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
         return false;
 
-    // Voices left by an earlier song would go on sounding, over sample data
-    // that may have been released with that song.
-    resetVoices(musicOutput.mixChannels, mixChannelCount);
-    resetPlayState(module);
+    resetPlayState(module);  // silent voices too: nothing of an earlier song sounds on
     musicOutput.currentModule = module;
     if (!allocateOutputBuffers()) {
         musicOutput.currentModule = nullptr;
