@@ -74,21 +74,50 @@ inline uint64_t advance(uint64_t p, uint64_t step)
     return Forward ? (p & stepMask) + step : (p & stepMask) - step;
 }
 
-// Adds one interpolated value with the two gains. The law's first gain
-// (leftVolume) goes to the right float and its second to the left, so that
-// pan 0 sounds on the left.
+// The position after n frames, in closed form: clearing the lowest bit
+// before each step costs nothing after the first step when the step is
+// even, and exactly one unit per later step when it is odd.
+template <bool Forward>
+inline uint64_t advanceFrames(uint64_t p, uint64_t step, int32_t n)
+{
+    if (n <= 0)
+        return p;
+    const uint64_t frames = uint64_t(n);
+    const uint64_t start = p & stepMask;
+    const bool odd = (step & 1) != 0;
+    if (Forward)
+        return odd ? start + frames * (step - 1) + 1 : start + frames * step;
+    return odd ? start - frames * (step + 1) + 1 : start - frames * step;
+}
+
+// Both floats of a frame are widened, added to and narrowed as one pair.
+typedef float FloatPair __attribute__((vector_size(8)));
+typedef double DoublePair __attribute__((vector_size(16)));
+
+// Adds one interpolated value with the two gains, given as (second, first):
+// the law's first gain (leftVolume) goes to the right float and its second
+// to the left, so that pan 0 sounds on the left.
+inline void addFrame(float* out, double value, DoublePair gains)
+{
+    FloatPair frame;
+    std::memcpy(&frame, out, sizeof frame);
+    DoublePair sum = __builtin_convertvector(frame, DoublePair) + value * gains;
+    frame = __builtin_convertvector(sum, FloatPair);
+    std::memcpy(out, &frame, sizeof frame);
+}
+
 inline void addFrame(float* out, double value, double firstGain, double secondGain)
 {
-    out[0] = float(double(out[0]) + value * secondGain);
-    out[1] = float(double(out[1]) + value * firstGain);
+    addFrame(out, value, DoublePair{secondGain, firstGain});
 }
 
 template <bool Forward>
 uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                    double firstGain, double secondGain)
 {
+    const DoublePair gains{secondGain, firstGain};
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out + 2 * i, interpolate(data, p), firstGain, secondGain);
+        addFrame(out + 2 * i, interpolate(data, p), gains);
         p = advance<Forward>(p, step);
     }
     return p;
@@ -98,16 +127,15 @@ template <bool Forward>
 uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                  double& firstGain, double& secondGain, double firstStep, double secondStep)
 {
-    double first = firstGain;
-    double second = secondGain;
+    DoublePair gains{secondGain, firstGain};
+    const DoublePair steps{secondStep, firstStep};
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out + 2 * i, interpolate(data, p), first, second);
-        first += firstStep;
-        second += secondStep;
+        addFrame(out + 2 * i, interpolate(data, p), gains);
+        gains += steps;
         p = advance<Forward>(p, step);
     }
-    firstGain = first;
-    secondGain = second;
+    firstGain = gains[1];
+    secondGain = gains[0];
     return p;
 }
 
@@ -284,7 +312,13 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         double currentFirst = double(float(float(voice.rampLeft) * inverse256) * inverse255);
         double currentSecond = double(float(float(voice.rampRight) * inverse256) * inverse255);
 
-        if (n > 0) {
+        // A voice at gain 0 on both sides without a ramp adds exact zeros:
+        // it only moves on.
+        const bool silent = !ramp && voice.leftVolume == 0 && voice.rightVolume == 0 &&
+                            voice.rampLeft == 0 && voice.rampRight == 0;
+        if (silent) {
+            p = forward ? advanceFrames<true>(p, step, n) : advanceFrames<false>(p, step, n);
+        } else if (n > 0) {
             if (forward)
                 p = mixStretch<true>(voice, p, step, cursor, n, ramp, targetFirst, targetSecond,
                                      currentFirst, currentSecond);

@@ -232,6 +232,29 @@ TEST(Mixer, MixVoicesAddsIntoTheBufferAndIgnoresEmptyCounts)
     setupOutput(44100);
 }
 
+// A silent voice only moves on, in closed form; it must end exactly where
+// the same voice ends when it is heard.
+TEST(Mixer, SilentVoiceMovesExactlyAsAHeardOne)
+{
+    std::vector<int16_t> values(101, 300);
+    for (uint8_t mode : {loopModePingPong, loopModeForward}) {
+        TestSample s(values, mode, 7, 90);
+        for (uint64_t step : {uint64_t(0x1234567), uint64_t(0x1234568), fixedOne + 1, fixedOne * 3 + 0x80000001}) {
+            MixChannel heard = steadyVoice(s.sample, step, 10, 10);
+            MixChannel silent = steadyVoice(s.sample, step, 0, 0);
+            heard.positionFraction = silent.positionFraction = 0x12345679;
+            std::vector<float> out(2 * 500, 0.0f);
+            for (int call = 0; call < 40; ++call) {
+                mixVoice(heard, out.data(), 500, settings44k);
+                mixVoice(silent, out.data(), 500, settings44k);
+                ASSERT_EQ(silent.position, heard.position) << call;
+                ASSERT_EQ(silent.positionFraction, heard.positionFraction) << call;
+                ASSERT_EQ(silent.direction, heard.direction) << call;
+            }
+        }
+    }
+}
+
 // Loops that start at frame 0, played at many pitches: the boundary
 // division may take one frame too many or too few before a turn, which
 // must never read before the data or wrap the position.
