@@ -13,6 +13,7 @@ namespace {
 
 constexpr float inverse255 = 1.0f / 255.0f;  // 0.003921568859368563
 constexpr float inverse256 = 1.0f / 256.0f;
+constexpr int64_t interpolationOne = int64_t(1) << 31;  // t = 1
 constexpr double interpolationScale = 1.0 / 2147483648.0;  // 2^-31
 constexpr int32_t rampReferenceFrames = 128;
 constexpr int32_t rampReferenceRate = 44100;
@@ -27,27 +28,30 @@ constexpr uint64_t stepMask = ~uint64_t(1);
 // Loop turns in a row that mix nothing; more would mean a broken voice.
 constexpr int maxEmptyTurns = 8;
 
-// Linear interpolation between the frame at p and the next one.
-inline double interpolate(const int16_t* data, uint64_t p)
+// Linear interpolation between the frame at p and the next one:
+// s0 + t x (s1 - s0) with t = (fraction >> 1) x 2^-31. The result is exact
+// in a double (48 significant bits at most), so it is computed in integers
+// scaled by 2^31; the gains carry the 2^-31 instead (a power of two, which
+// changes no rounding).
+inline int64_t interpolate(const int16_t* data, uint64_t p)
 {
     const uint32_t i = fixedWhole(p);
-    const double s0 = data[i];
-    const double s1 = data[i + 1];
-    const double t = double(fixedFraction(p) >> 1) * interpolationScale;
-    return s0 + t * (s1 - s0);
+    const int64_t s0 = data[i];
+    const int64_t difference = int64_t(data[i + 1]) - s0;
+    return s0 * interpolationOne + int64_t(fixedFraction(p) >> 1) * difference;
 }
 
 // The same for a frame that may lie just outside the data: the boundary
 // division can be a frame off, and clearing fraction bits moves a backward
 // voice a little further than its steps. A read outside the data takes the
 // loop's edge frame instead.
-inline double interpolateClamped(const Sample& sample, uint64_t p)
+inline int64_t interpolateClamped(const Sample& sample, uint64_t p)
 {
     const uint32_t i = fixedWhole(p);
     if (uint64_t(i) + 1 < uint64_t(sample.length) + guardSamples)
         return interpolate(sample.data, p);
     const uint32_t edge = int32_t(i) < 0 ? sample.loopStart : sample.loopStart + sample.loopLength;
-    return sample.data[edge];
+    return sample.data[edge] * interpolationOne;
 }
 
 // How many of the next n frames provably read inside the data. Each frame
@@ -97,25 +101,24 @@ typedef double DoublePair __attribute__((vector_size(16)));
 // Adds one interpolated value with the two gains, given as (second, first):
 // the law's first gain (leftVolume) goes to the right float and its second
 // to the left, so that pan 0 sounds on the left.
-inline void addFrame(float* out, double value, DoublePair gains)
+inline void addFrame(float* out, int64_t value, DoublePair gains)
 {
-    FloatPair frame;
-    std::memcpy(&frame, out, sizeof frame);
-    DoublePair sum = __builtin_convertvector(frame, DoublePair) + value * gains;
-    frame = __builtin_convertvector(sum, FloatPair);
+    const DoublePair sum = DoublePair{double(out[0]), double(out[1])} + double(value) * gains;
+    const FloatPair frame = __builtin_convertvector(sum, FloatPair);
     std::memcpy(out, &frame, sizeof frame);
 }
 
-inline void addFrame(float* out, double value, double firstGain, double secondGain)
+// Gains as the frames take them: (second, first), scaled by 2^-31.
+inline DoublePair scaledGains(double firstGain, double secondGain)
 {
-    addFrame(out, value, DoublePair{secondGain, firstGain});
+    return DoublePair{secondGain, firstGain} * interpolationScale;
 }
 
 template <bool Forward>
 uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                    double firstGain, double secondGain)
 {
-    const DoublePair gains{secondGain, firstGain};
+    const DoublePair gains = scaledGains(firstGain, secondGain);
     for (int32_t i = 0; i < count; ++i) {
         addFrame(out + 2 * i, interpolate(data, p), gains);
         p = advance<Forward>(p, step);
@@ -127,15 +130,17 @@ template <bool Forward>
 uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                  double& firstGain, double& secondGain, double firstStep, double secondStep)
 {
-    DoublePair gains{secondGain, firstGain};
-    const DoublePair steps{secondStep, firstStep};
+    // The running gains go scaled by 2^-31 too: every partial sum is the
+    // unscaled one times a power of two, so rounding is unchanged.
+    DoublePair gains = scaledGains(firstGain, secondGain);
+    const DoublePair steps = scaledGains(firstStep, secondStep);
     for (int32_t i = 0; i < count; ++i) {
         addFrame(out + 2 * i, interpolate(data, p), gains);
         gains += steps;
         p = advance<Forward>(p, step);
     }
-    firstGain = gains[1];
-    secondGain = gains[0];
+    firstGain = gains[1] * double(interpolationOne);
+    secondGain = gains[0] * double(interpolationOne);
     return p;
 }
 
@@ -156,7 +161,7 @@ uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, in
         const double secondStep = double(voice.rampStepRight);
         p = mixRamp<Forward>(data, p, step, out, fast, currentFirst, currentSecond, firstStep, secondStep);
         for (int32_t i = fast; i < n; ++i) {
-            addFrame(out + 2 * i, interpolateClamped(sample, p), currentFirst, currentSecond);
+            addFrame(out + 2 * i, interpolateClamped(sample, p), scaledGains(currentFirst, currentSecond));
             currentFirst += firstStep;
             currentSecond += secondStep;
             p = advance<Forward>(p, step);
@@ -169,8 +174,8 @@ uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, in
     p = mixSteady<Forward>(data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
     for (int32_t i = fast; i < n; ++i) {
         const bool inPair = i < paired;
-        addFrame(out + 2 * i, interpolateClamped(sample, p), inPair ? targetFirst : currentFirst,
-                 inPair ? targetSecond : currentSecond);
+        addFrame(out + 2 * i, interpolateClamped(sample, p),
+                 inPair ? scaledGains(targetFirst, targetSecond) : scaledGains(currentFirst, currentSecond));
         p = advance<Forward>(p, step);
     }
     return p;
