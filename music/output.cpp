@@ -19,6 +19,7 @@ constexpr float tempoBeatFactor = 0.4f;
 constexpr float tempoMilliseconds = 0.001f;
 constexpr float pcmMax = 32767.0f;
 constexpr float pcmMin = -32768.0f;
+constexpr float roundingShift = 12582912.0f;  // 1.5 x 2^23
 
 }  // namespace
 
@@ -152,11 +153,14 @@ void convertToPcm16(int16_t* dest, const float* source, int32_t frames)
         return;
     const int32_t count = frames * channelsPerFrame;
     for (int32_t i = 0; i < count; ++i) {
-        // Clamp first so that the rounding never sees an out-of-range value;
-        // rounding is to nearest with ties to even (the default mode).
+        // Clamped first, then rounded to the nearest integer with ties to
+        // even: adding and taking away 1.5 x 2^23 leaves no fraction bits,
+        // so the addition rounds exactly as the default rounding mode does
+        // (the same result as lrintf, in a loop the compiler vectorises).
         float value = source[i];
-        value = value > pcmMax ? pcmMax : value;
-        value = value < pcmMin ? pcmMin : value;
-        dest[i] = int16_t(std::lrintf(value));
+        value = value < pcmMax ? value : pcmMax;
+        value = value > pcmMin ? value : pcmMin;
+        const float rounded = (value + roundingShift) - roundingShift;
+        dest[i] = int16_t(int32_t(rounded));
     }
 }

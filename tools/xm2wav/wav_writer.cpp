@@ -1,6 +1,8 @@
 // RIFF/WAVE with one fmt chunk (PCM) and one data chunk.
 #include "tools/xm2wav/wav_writer.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr uint16_t wavFormatPcm = 1;
@@ -9,6 +11,7 @@ constexpr uint32_t fmtChunkSize = 16;
 constexpr long riffSizeOffset = 4;
 constexpr long dataSizeOffset = 40;
 constexpr uint32_t headerBytesAfterRiffSize = 36;
+constexpr size_t writeBufferBytes = 1 << 20;
 
 void put16(WavWriter& wav, uint16_t v)
 {
@@ -37,6 +40,7 @@ bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
     wav = WavWriter{std::fopen(path, "wb"), rate, channels, 0, false};
     if (wav.file == nullptr)
         return false;
+    std::setvbuf(wav.file, nullptr, _IOFBF, writeBufferBytes);
     const uint16_t blockAlign = uint16_t(channels * bitsPerSample / 8);
     putTag(wav, "RIFF");
     put32(wav, 0);
@@ -57,16 +61,25 @@ bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
 void writeWavFrames(WavWriter& wav, const int16_t* samples, int32_t frames)
 {
     const int32_t count = frames * wav.channels;
-    unsigned char buffer[4096];
-    int32_t filled = 0;
-    for (int32_t i = 0; i < count; ++i) {
-        const uint16_t v = uint16_t(samples[i]);
-        buffer[filled++] = uint8_t(v);
-        buffer[filled++] = uint8_t(v >> 8);
-        if (filled == int32_t(sizeof buffer) || i + 1 == count) {
-            if (std::fwrite(buffer, 1, size_t(filled), wav.file) != size_t(filled))
-                wav.failed = true;
-            filled = 0;
+    const uint16_t probe = 1;
+    unsigned char first;
+    std::memcpy(&first, &probe, 1);
+    if (first == 1) {
+        // A little-endian machine holds the samples as the file does.
+        if (std::fwrite(samples, sizeof *samples, size_t(count), wav.file) != size_t(count))
+            wav.failed = true;
+    } else {
+        unsigned char buffer[4096];
+        int32_t filled = 0;
+        for (int32_t i = 0; i < count; ++i) {
+            const uint16_t v = uint16_t(samples[i]);
+            buffer[filled++] = uint8_t(v);
+            buffer[filled++] = uint8_t(v >> 8);
+            if (filled == int32_t(sizeof buffer) || i + 1 == count) {
+                if (std::fwrite(buffer, 1, size_t(filled), wav.file) != size_t(filled))
+                    wav.failed = true;
+                filled = 0;
+            }
         }
     }
     wav.dataBytes += uint32_t(count) * 2;
