@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # callgrind-mixer.sh [MUSIC_BENCH] [FILTER...]: counts the instructions that
 # mixVoices executes per voice-frame, under valgrind's callgrind, for each
-# given mixVoices benchmark (default: 4, 16 and 64 voices, forward and
-# ping-pong loops, with and without ramps). Only instructions inside
-# mixVoices (and what it calls) are counted; voice-frames are its calls
-# times the voices and frames per call.
+# given BM_MixVoices case of bench/music's music_bench (default: 4, 16 and
+# 64 voices, forward and ping-pong loops, with and without a ramp on every
+# call). Only instructions inside mixVoices (and what it calls) are
+# counted; voice-frames are its calls times the voices times the 882
+# frames of each call.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 bench=${1:-$root/build/bench/music/music_bench}
@@ -12,8 +13,8 @@ shift || true
 filters=("$@")
 if [ ${#filters[@]} -eq 0 ]; then
   for voices in 4 16 64; do
-    for ramps in 0 1; do
-      for loop in 2 4; do filters+=("BM_MixVoices/voices:$voices/ramps:$ramps/loop:$loop"); done
+    for ramp in 0 1; do
+      for loop in 2 4; do filters+=("BM_MixVoices/voices:$voices/ramp:$ramp/loop:$loop"); done
     done
   done
 fi
@@ -31,7 +32,7 @@ for filter in "${filters[@]}"; do
 import re, sys
 name, tree = sys.argv[1], open(sys.argv[2]).read()
 voices = int(re.search(r"voices:(\d+)", name).group(1))
-frames = 128 if "ramps:1" in name else 884  # as the benchmark mixes them
+frames = 882  # frames per mixVoices call in BM_MixVoices
 # "N (x%)  < ...BM_MixVoices... (Cx)" then "N (x%)  *  ...mixVoices(float*, int)"
 m = re.search(r"^\s*([\d,]+) \([^)]*\)\s+< [^\n]*BM_MixVoices[^\n]*\((\d+)x\)[^\n]*\n\s*[\d,]+ \([^)]*\)\s+\*\s+[^\n]*mixVoices\(float\*, int\)", tree, re.M)
 if not m:

@@ -4,12 +4,9 @@
 // x_realtime is seconds of sound per second of work.
 #include "music/loader.h"
 #include "music/output.h"
+#include "music/resource_source.h"
 
 #include <benchmark/benchmark.h>
-
-#ifdef VORTAB_BENCH_EMBEDDED_SONG
-#include "music/resource_source.h"
-#endif
 
 namespace {
 
@@ -18,7 +15,6 @@ constexpr int32_t songResourceId = 116;
 
 void BM_RenderEmbeddedSong(benchmark::State& state)
 {
-#ifdef VORTAB_BENCH_EMBEDDED_SONG
     setFileCallbacks(resourceOpen, resourceClose, resourceRead, resourceSeek, resourceTell);
     setupOutput(benchRate);
     Module* song = loadModule(moduleNameId(songResourceId));
@@ -38,9 +34,6 @@ void BM_RenderEmbeddedSong(benchmark::State& state)
     state.counters["x_realtime"] =
         benchmark::Counter(double(state.iterations()) * seconds, benchmark::Counter::kIsRate);
     freeModule(song);
-#else
-    state.SkipWithError("no embedded song in this build");
-#endif
 }
 
 BENCHMARK(BM_RenderEmbeddedSong)->Unit(benchmark::kMillisecond);
