@@ -60,13 +60,22 @@ inline int64_t interpolateClamped(const Sample& sample, uint64_t p)
 template <bool Forward>
 inline int32_t framesInsideData(const Sample& sample, uint64_t p, uint64_t step, int32_t n)
 {
+    if (n <= 0)
+        return 0;
+    const uint64_t last = uint64_t(n - 1);
+    // The usual case, all n frames inside, needs no division.
+    constexpr uint64_t quickFrames = uint64_t(1) << 23;  // last x step stays below 2^63
     uint64_t inside;
     if (Forward) {
         const uint64_t limit = (uint64_t(sample.length) + guardSamples - 1) << fixedFractionBits;
         if (p >= limit)
             return 0;
+        if (last < quickFrames && last * step < limit - p)
+            return n;
         inside = (limit - 1 - p) / (step ? step : 1) + 1;
     } else {
+        if (last < quickFrames && last * (step + 1) <= p)
+            return n;
         inside = p / (step + 1) + 1;
     }
     return inside < uint64_t(n) ? int32_t(inside) : n;
@@ -198,14 +207,31 @@ void setUpRamp(MixChannel& voice, const MixerSettings& settings)
     voice.rampFramesLeft = (deltaLeft != 0 || deltaRight != 0) ? settings.rampFrames : 0;
 }
 
+// ceil(a / b) for a below 2^48, without a division instruction: the
+// product with the reciprocal is within one of the quotient, and two
+// multiplications settle it.
+inline uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal)
+{
+    uint64_t q = uint64_t(double(a) * reciprocal);
+    while (q * b < a)
+        ++q;
+    while (q > 0 && (q - 1) * b >= a)
+        --q;
+    return q;
+}
+
 // Forward loop turn: back by the loop length, at least once, until the
 // position is below the loop end; the fraction stays.
 uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
 {
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-    if (p >= loopEnd)
-        return p - loopLength * (1 + (p - loopEnd) / loopLength);
+    if (p >= loopEnd) {
+        const uint64_t beyond = p - loopEnd;
+        if (beyond < loopLength)
+            return p - loopLength;  // the usual turn: once
+        return p - loopLength * (1 + beyond / loopLength);
+    }
     if (p >= loopLength)
         return p - loopLength;
     // The boundary was taken as reached a fraction of a frame early and the
@@ -275,6 +301,7 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
     uint64_t stepShifted = step >> boundaryShift;
     if (stepShifted == 0)
         stepShifted = 1;
+    const double stepReciprocal = 1.0 / double(stepShifted);
     uint64_t p = toFixed(voice.position, voice.positionFraction);
     int32_t left = frames;
     float* cursor = dest;
@@ -296,7 +323,7 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         int32_t n = left;
         bool reaches = false;
         if (distance < boundaryRange) {
-            const uint64_t q = ((distance >> boundaryShift) + stepShifted - 1) / stepShifted;
+            const uint64_t q = ceilDivide(distance >> boundaryShift, stepShifted, stepReciprocal);
             if (q <= uint64_t(left)) {
                 n = int32_t(q);
                 reaches = true;
