@@ -201,9 +201,10 @@ void setUpRamp(MixChannel& voice, const MixerSettings& settings)
     voice.rampTargetRight = voice.rightVolume;
     const int32_t deltaLeft = voice.leftVolume - voice.rampLeft / rampGainScale;
     const int32_t deltaRight = voice.rightVolume - voice.rampRight / rampGainScale;
-    const double perFrame = double(inverse255) * double(settings.rampReciprocal);
-    voice.rampStepLeft = float(double(deltaLeft) * perFrame);
-    voice.rampStepRight = float(double(deltaRight) * perFrame);
+    // d x (1/255) x (1/rampFrames), formed in double, stored in single.
+    const double reciprocal = double(settings.rampReciprocal);
+    voice.rampStepLeft = float(double(deltaLeft) * double(inverse255) * reciprocal);
+    voice.rampStepRight = float(double(deltaRight) * double(inverse255) * reciprocal);
     voice.rampFramesLeft = (deltaLeft != 0 || deltaRight != 0) ? settings.rampFrames : 0;
 }
 
