@@ -123,16 +123,34 @@ inline DoublePair scaledGains(double firstGain, double secondGain)
     return DoublePair{secondGain, firstGain} * interpolationScale;
 }
 
+// The frames of a run read at positions with the lowest bit clear, which
+// interpolate the same (the weight drops that bit) and lie a fixed stride
+// apart: after the first step the bit that advance clears is the step's own
+// lowest bit. The position after the run puts that bit back.
+template <bool Forward>
+inline uint64_t runStride(uint64_t step)
+{
+    return Forward ? (step & stepMask) : step + (step & 1);
+}
+
+template <bool Forward>
+inline uint64_t runEnd(uint64_t p, uint64_t x, uint64_t step, int32_t count)
+{
+    return count > 0 ? x + (step & 1) : p;
+}
+
 template <bool Forward>
 uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                    double firstGain, double secondGain)
 {
     const DoublePair gains = scaledGains(firstGain, secondGain);
+    const uint64_t stride = runStride<Forward>(step);
+    uint64_t x = p & stepMask;
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out + 2 * i, interpolate(data, p), gains);
-        p = advance<Forward>(p, step);
+        addFrame(out + 2 * i, interpolate(data, x), gains);
+        x = Forward ? x + stride : x - stride;
     }
-    return p;
+    return runEnd<Forward>(p, x, step, count);
 }
 
 template <bool Forward>
@@ -143,14 +161,16 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
     // unscaled one times a power of two, so rounding is unchanged.
     DoublePair gains = scaledGains(firstGain, secondGain);
     const DoublePair steps = scaledGains(firstStep, secondStep);
+    const uint64_t stride = runStride<Forward>(step);
+    uint64_t x = p & stepMask;
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out + 2 * i, interpolate(data, p), gains);
+        addFrame(out + 2 * i, interpolate(data, x), gains);
         gains += steps;
-        p = advance<Forward>(p, step);
+        x = Forward ? x + stride : x - stride;
     }
     firstGain = gains[1] * double(interpolationOne);
     secondGain = gains[0] * double(interpolationOne);
-    return p;
+    return runEnd<Forward>(p, x, step, count);
 }
 
 // Mixes n frames of a stretch. Without a ramp the frames go in pairs at the
