@@ -392,6 +392,20 @@ INSTANTIATE_TEST_SUITE_P(
                    "ADPCM"}),
     [](const testing::TestParamInfo<RejectCase>& testCase) { return std::string(testCase.param.name); });
 
+TEST(Loader, RejectedFileLeavesThePlayingSongAlone)
+{
+    setupOutput(44100);
+    Module playing;
+    musicOutput.currentModule = &playing;
+    ASSERT_TRUE(allocateOutputBuffers());
+    std::vector<uint8_t> bytes = buildXm(XmSpec{});
+    bytes[0] = 'X';
+    EXPECT_EQ(loadXmBytes(bytes), nullptr);
+    EXPECT_EQ(musicOutput.currentModule, &playing);
+    EXPECT_NE(musicOutput.ring, nullptr);
+    stopModule(&playing);
+}
+
 TEST(Loader, FreeModuleRefusesNull)
 {
     EXPECT_FALSE(freeModule(nullptr));

@@ -144,6 +144,27 @@ TEST_F(BlockFixture, BuffersAreAlignedAndZeroed)
     }
 }
 
+// A start begins with silent voices, whatever an earlier song left playing
+// (its samples may be released by now).
+TEST(Output, StartClearsTheVoicesOfAnEarlierSong)
+{
+    setupOutput(44100);
+    Sample leftOver{};
+    musicOutput.mixChannels[5].sample = &leftOver;
+    musicOutput.mixChannels[40].sample = &leftOver;
+    musicOutput.mixChannels[40].index = 99;
+    Module module;
+    module.channelCount = 4;
+    module.defaultBpm = 125;
+    resetPlayState(&module);
+    EXPECT_EQ(musicOutput.mixChannels[5].sample, nullptr);
+    EXPECT_EQ(musicOutput.mixChannels[40].sample, nullptr);
+    EXPECT_EQ(musicOutput.mixChannels[40].index, 40);
+    EXPECT_EQ(musicOutput.musicChannels[3].voice, &musicOutput.mixChannels[3]);
+    EXPECT_EQ(module.samplesPerTick, 882);
+    EXPECT_EQ(module.nextOrder, -1);
+}
+
 TEST(Output, StopModuleWithoutAStart)
 {
     Module module;
