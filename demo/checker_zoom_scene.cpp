@@ -11,6 +11,7 @@ constexpr GLfloat layerAlpha = 0.2f;  // each layer adds a fifth of its texel
 constexpr double turnPerPhase = 20.0; // degrees per unit of phase, per layer
 }  // namespace
 
+// Draws one frame of the checker zoom for the given phase (0 down to -32).
 void drawCheckerZoomScene(float phase)
 {
     const double c = std::cos(double(phase));

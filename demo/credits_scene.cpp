@@ -28,6 +28,7 @@ constexpr GLfloat textAlpha = 0.5f;
 
 }  // namespace
 
+// Draws one frame of the end credits at the given elapsed seconds.
 void drawCreditsScene(float seconds)
 {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -10,6 +10,7 @@ namespace {
 constexpr int64_t tickCountsPerSecond = 1000;
 }
 
+// Reads the frame clock in seconds, choosing its source on the first call.
 double readClock()
 {
     if (!frameClock.clockReady) {

@@ -12,6 +12,7 @@ namespace {
 constexpr const char* textFaceName = "Arial";
 }
 
+// Runs the graphics set-up steps in order; false when the font record cannot be had.
 bool setupDemoGraphics(DeviceContextHandle deviceContext)
 {
     loadTextures();

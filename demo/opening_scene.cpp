@@ -7,6 +7,7 @@ constexpr double restingDepth = -6.0;  // centre of the picture at offset 0
 constexpr double depthPerOffset = 2.0;
 }  // namespace
 
+// Draws the label picture at depth -6 - 2 x offset.
 void drawOpeningScene(float offset)
 {
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);

@@ -9,6 +9,7 @@
 
 OutlineFont* textFont = nullptr;
 
+// Reserves the font's 256 lists and builds glyphs 0 to 254 into them.
 OutlineFont* buildOutlineFont(OutlineFont* font, DeviceContextHandle deviceContext, const char* faceName)
 {
     // Code 255 gets no glyph; zero metrics make it measure nothing rather
@@ -21,6 +22,7 @@ OutlineFont* buildOutlineFont(OutlineFont* font, DeviceContextHandle deviceConte
     return font;
 }
 
+// Sums the advances of a text's characters in single precision.
 float measureOutlineText(const OutlineFont* font, const char* text, int length)
 {
     float width = 0.0f;
@@ -29,6 +31,7 @@ float measureOutlineText(const OutlineFont* font, const char* text, int length)
     return width;
 }
 
+// Formats, centres and draws one line, leaving the matrix at its right end.
 void drawOutlineText(const OutlineFont* font, const char* format, ...)
 {
     if (font == nullptr || format == nullptr)

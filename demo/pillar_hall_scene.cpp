@@ -25,6 +25,7 @@ constexpr double trackToEyeZ = -20.0;
 
 }  // namespace
 
+// Creates the shared quadric and compiles the pillar list.
 void buildSceneObjects()
 {
     sceneObjects.sceneQuadric = gluNewQuadric();
@@ -44,6 +45,7 @@ void buildSceneObjects()
     glEndList();
 }
 
+// Draws one frame of the hall from the camera track position.
 void drawPillarHallScene(float camX, float camY, float camZ)
 {
     static const GLfloat fogColour[4] = {hallGrey, hallGrey, hallGrey, 1.0f};

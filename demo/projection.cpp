@@ -11,6 +11,7 @@ constexpr GLdouble nearPlane = 0.1f;
 constexpr GLdouble farPlane = 100.0;
 }  // namespace
 
+// Sets the fixed viewport and perspective; leaves the modelview matrix current.
 void applyProjection()
 {
     glViewport(0, 0, demoViewWidth, demoViewHeight);

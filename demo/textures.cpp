@@ -10,6 +10,7 @@ constexpr GLint bgrComponents = 3;
 constexpr GLint bitmapRowAlignment = 4;  // bitmap rows are padded to 4 bytes
 }  // namespace
 
+// Makes the four texture names and uploads each slot's bitmap with mipmaps.
 void loadTextures()
 {
     glGenTextures(demoTextureCount, demoTextures);

@@ -29,6 +29,7 @@ constexpr float demoEnd = 116.0f;
 
 }  // namespace
 
+// Picks the first span of the script that holds t, with its arguments.
 TimelineStep selectTimelineStep(float t)
 {
     const double td = t;
@@ -58,6 +59,7 @@ TimelineStep selectTimelineStep(float t)
     return {TimelineAction::endDemo, {0.0f, 0.0f, 0.0f}};
 }
 
+// Steps the elapsed time to the reading, clears, and runs the selected span.
 bool drawFrameAt(double reading)
 {
     if (!timeline.started) {
@@ -100,6 +102,7 @@ bool drawFrameAt(double reading)
     return true;
 }
 
+// Draws the frame of the current clock reading.
 bool drawFrame()
 {
     if (!timeline.started) {

@@ -39,6 +39,7 @@ constexpr double copyTurnAmplitude = 0.5;  // degrees between copies at most
 
 }  // namespace
 
+// Draws the cube from -1 to 1 with outward normals.
 void drawCube()
 {
     glBegin(GL_QUADS);
@@ -75,6 +76,7 @@ void drawCube()
     glEnd();
 }
 
+// Draws one frame of the title scene at the given elapsed seconds.
 void drawTitleScene(float seconds)
 {
     glDisable(GL_TEXTURE_2D);

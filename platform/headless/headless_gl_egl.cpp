@@ -16,6 +16,7 @@ struct HeadlessState {
 };
 HeadlessState headless;
 
+// Reports a failed step, releases what was made and returns false.
 bool fail(const char* what)
 {
     std::fprintf(stderr, "headless GL: %s (EGL error 0x%04X)\n", what, unsigned(eglGetError()));
@@ -25,6 +26,7 @@ bool fail(const char* what)
 
 }  // namespace
 
+// Opens the surfaceless display, a pbuffer and a context, and makes it current.
 bool openHeadlessContext(int32_t width, int32_t height)
 {
     closeHeadlessContext();
@@ -57,6 +59,7 @@ bool openHeadlessContext(int32_t width, int32_t height)
     return true;
 }
 
+// Releases the context, the pbuffer and the display.
 void closeHeadlessContext()
 {
     if (headless.display == EGL_NO_DISPLAY)

@@ -19,8 +19,10 @@ constexpr uint16_t bitsPerPixelBgr = 24;
 constexpr uint32_t compressionNone = 0;    // BI_RGB
 constexpr int32_t maxSide = 16384;         // far beyond any picture of the demo
 
+// Reads a little-endian 16-bit field.
 uint16_t readU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
+// Reads a little-endian 32-bit field.
 uint32_t readU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
@@ -31,6 +33,7 @@ int64_t rowBytesFor(int32_t width) { return (int64_t(width) * 3 + 3) / 4 * 4; }
 
 }  // namespace
 
+// Finds and checks an embedded BMP and gives its rows bottom row first.
 bool loadBitmapPixels(int resourceId, BitmapPixels* bitmap)
 {
     *bitmap = BitmapPixels{0, 0, nullptr, nullptr};
@@ -87,6 +90,7 @@ bool loadBitmapPixels(int resourceId, BitmapPixels* bitmap)
     return true;
 }
 
+// Frees the turned-over copy of a top-down picture, if one was made.
 void releaseBitmapPixels(BitmapPixels* bitmap)
 {
     std::free(bitmap->handle);

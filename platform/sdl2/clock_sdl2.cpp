@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+// Reports SDL's performance-counter frequency; false when it has none.
 bool readCounterFrequency(int64_t* ticksPerSecond)
 {
     const Uint64 frequency = SDL_GetPerformanceFrequency();
@@ -12,12 +13,14 @@ bool readCounterFrequency(int64_t* ticksPerSecond)
     return true;
 }
 
+// Reads SDL's performance counter.
 int64_t readCounter()
 {
     // The counter would have to run for centuries to leave the signed range.
     return int64_t(SDL_GetPerformanceCounter());
 }
 
+// Milliseconds since SDL started counting.
 uint32_t readTickCount()
 {
     return SDL_GetTicks();

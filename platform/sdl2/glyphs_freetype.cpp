@@ -40,6 +40,7 @@ constexpr uint16_t cp1252High[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+// Maps a Windows ANSI code to its Unicode character.
 uint32_t unicodeOfAnsiCode(int code)
 {
     if (code >= 0x80 && code < 0xA0)
@@ -55,6 +56,7 @@ struct OutlineBuilder {
     double penX, penY; // current point, font units
 };
 
+// Appends a point in font units to the current contour, in ems.
 void addPoint(OutlineBuilder* builder, double x, double y)
 {
     std::vector<Point>& contour = builder->contours.back();
@@ -67,12 +69,14 @@ void addPoint(OutlineBuilder* builder, double x, double y)
     builder->penY = y;
 }
 
+// Segments needed to keep a curve within the flatness tolerance.
 int segmentsFor(double deviation, double tolerance)
 {
     const int n = int(std::ceil(std::sqrt(deviation / tolerance)));
     return std::clamp(n, 1, maxSegmentsPerCurve);
 }
 
+// Starts a new contour.
 int moveTo(const FT_Vector* to, void* user)
 {
     auto* builder = static_cast<OutlineBuilder*>(user);
@@ -81,12 +85,14 @@ int moveTo(const FT_Vector* to, void* user)
     return 0;
 }
 
+// Adds a straight edge.
 int lineTo(const FT_Vector* to, void* user)
 {
     addPoint(static_cast<OutlineBuilder*>(user), to->x, to->y);
     return 0;
 }
 
+// Adds a quadratic curve as short straight segments.
 int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
 {
     auto* builder = static_cast<OutlineBuilder*>(user);
@@ -104,6 +110,7 @@ int conicTo(const FT_Vector* control, const FT_Vector* to, void* user)
     return 0;
 }
 
+// Adds a cubic curve as short straight segments.
 int cubicTo(const FT_Vector* control1, const FT_Vector* control2, const FT_Vector* to, void* user)
 {
     auto* builder = static_cast<OutlineBuilder*>(user);

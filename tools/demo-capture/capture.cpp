@@ -15,6 +15,7 @@
 
 CaptureState capture{false, defaultCaptureFramesPerSecond, 0};
 
+// Opens the offscreen context and sets up the demo's graphics.
 bool startCapture(int32_t framesPerSecond)
 {
     if (framesPerSecond <= 0)
@@ -31,17 +32,20 @@ bool startCapture(int32_t framesPerSecond)
     return true;
 }
 
+// The index of the frame nearest to the time.
 int64_t captureFrameIndex(double seconds)
 {
     return std::llround(seconds * capture.framesPerSecond);
 }
 
+// Draws the next frame at its fixed clock reading.
 void drawNextCaptureFrame()
 {
     drawFrameAt(double(capture.nextFrame) / capture.framesPerSecond);
     ++capture.nextFrame;
 }
 
+// Draws up to the frame of the time and reads it back top row first.
 bool captureAt(double seconds, CapturedFrame* frame)
 {
     const int64_t target = captureFrameIndex(seconds);
@@ -65,12 +69,14 @@ bool captureAt(double seconds, CapturedFrame* frame)
     return true;
 }
 
+// Closes the offscreen context.
 void finishCapture()
 {
     closeHeadlessContext();
     capture.ready = false;
 }
 
+// Writes an RGB frame as PNG.
 bool writeFramePng(const std::string& path, const CapturedFrame& frame)
 {
     png_image image;
@@ -85,6 +91,7 @@ bool writeFramePng(const std::string& path, const CapturedFrame& frame)
     return written;
 }
 
+// Reads a PNG into an RGB frame.
 bool readFramePng(const std::string& path, CapturedFrame* frame)
 {
     png_image image;
@@ -101,6 +108,7 @@ bool readFramePng(const std::string& path, CapturedFrame* frame)
     return read;
 }
 
+// Names the file of a frame by its time.
 std::string captureFileName(double seconds)
 {
     char name[64];

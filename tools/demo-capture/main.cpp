@@ -36,6 +36,7 @@ struct CommandLine {
     std::string out = ".";
 };
 
+// Reads a whole option value as a finite number.
 bool parseNumber(const char* text, double* value)
 {
     char* end = nullptr;
@@ -113,6 +114,7 @@ int parseCommandLine(int argc, char** argv, CommandLine* line)
     return 0;
 }
 
+// Whether the path names a .png file.
 bool endsWithPng(const std::string& path)
 {
     return path.size() >= 4 && path.compare(path.size() - 4, 4, ".png") == 0;
@@ -120,6 +122,7 @@ bool endsWithPng(const std::string& path)
 
 }  // namespace
 
+// Parses the options, renders every frame up to the last time, writes the chosen ones.
 int main(int argc, char** argv)
 {
     CommandLine line;
