@@ -153,17 +153,17 @@ bool changeDisplayMode(int32_t width, int32_t height, int32_t bitsPerPixel)
     if (!findDisplayMode(0, width, height, bitsPerPixel, &mode))
         return false;
     requestVisual();
+    // Made fullscreen from the start, so that a window manager is told before
+    // the window appears; SDL switches the display when it is shown.
     SDL_Window* window = SDL_CreateWindow("", 0, 0, width, height,
-                                          SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN |
+                                          SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN |
                                               SDL_WINDOW_BORDERLESS);
     if (window == nullptr)
         return false;
-    if (SDL_SetWindowDisplayMode(window, &mode) != 0 ||
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN) != 0) {
+    if (SDL_SetWindowDisplayMode(window, &mode) != 0) {
         SDL_DestroyWindow(window);
         return false;
     }
-    SDL_ShowWindow(window);
     if (!waitForDisplaySize(window, width, height)) {
         SDL_DestroyWindow(window);
         return false;

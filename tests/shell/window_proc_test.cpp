@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 WindowMessage message(WindowMessageKind kind, uintptr_t wParam)
@@ -39,12 +41,13 @@ TEST_P(ActivationTest, OnlyTheMinimisedFlagStopsFrames)
 
 INSTANTIATE_TEST_SUITE_P(
     WindowProc, ActivationTest,
-    ::testing::Values(ActivationCase{"minimised", true, activateInactive | minimised, false},
-                      ActivationCase{"restored", false, activateActive, true},
-                      ActivationCase{"clicked back", false, activateClick, true},
-                      ActivationCase{"focus lost, not minimised", true, activateInactive, true},
-                      ActivationCase{"active but minimised", true, activateActive | minimised,
-                                     false}));
+    ::testing::Values(ActivationCase{"Minimised", true, activateInactive | minimised, false},
+                      ActivationCase{"Restored", false, activateActive, true},
+                      ActivationCase{"ClickedBack", false, activateClick, true},
+                      ActivationCase{"FocusLostNotMinimised", true, activateInactive, true},
+                      ActivationCase{"ActiveButMinimised", true, activateActive | minimised,
+                                     false}),
+    [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.what); });
 
 TEST(WindowProc, KeyDownAndUpSetAndClearTheKeyFlag)
 {

@@ -1,9 +1,12 @@
 // Test helpers: a private Xvfb, xwininfo and xdotool, child processes.
 #include "tests/shell/x11_session.h"
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +21,10 @@ namespace {
 
 // How long Xvfb may take to come up.
 constexpr int xvfbStartMilliseconds = 10000;
+// Display numbers tried for a private server.
+constexpr int xvfbFirstDisplay = 200;
+constexpr int xvfbDisplaySpread = 700;
+constexpr int xvfbDisplayAttempts = 50;
 // Poll interval of the waits.
 constexpr auto pollInterval = std::chrono::milliseconds(50);
 
@@ -34,6 +41,8 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     if (pid != 0)
         return pid;
     setpgid(0, 0);
+    // Nothing outlives a test that is killed.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (const std::string& entry : environment)
         putenv(const_cast<char*>(entry.c_str()));
     const int devNull = open("/dev/null", O_RDWR);
@@ -56,34 +65,54 @@ double nowSeconds()
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool startXvfb(XvfbServer* server, int width, int height)
+namespace {
+
+// Starts Xvfb on display number and waits until it accepts clients (it
+// writes the number to the pipe then). False when it cannot take the number.
+bool startXvfbOn(XvfbServer* server, int number, int width, int height)
 {
     int fds[2];
     if (pipe(fds) != 0)
         return false;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-    const std::string fd = std::to_string(fds[1]);
-    // -displayfd lets the server take the first free display number and tell it.
-    server->pid = spawn({"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"},
+    server->pid = spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]),
+                         "-screen", "0", screen, "-nolisten", "tcp"},
                         {}, true);
     close(fds[1]);
-    std::string number;
+    std::string written;
     pollfd readable{fds[0], POLLIN, 0};
     while (poll(&readable, 1, xvfbStartMilliseconds) > 0) {
         char c;
         if (read(fds[0], &c, 1) != 1 || c == '\n')
             break;
-        number += c;
+        written += c;
     }
     close(fds[0]);
-    if (number.empty()) {
+    if (written != std::to_string(number)) {
         stopXvfb(server);
         return false;
     }
-    server->display = std::atoi(number.c_str());
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    server->display = number;
+    setenv("DISPLAY", (":" + written).c_str(), 1);
     return true;
+}
+
+}  // namespace
+
+bool startXvfb(XvfbServer* server, int width, int height)
+{
+    // Numbers well above the ones people and other tools pick by hand, spread
+    // by process id so that tests running side by side rarely meet.
+    for (int attempt = 0; attempt < xvfbDisplayAttempts; ++attempt) {
+        const int number = xvfbFirstDisplay + (int(getpid()) + attempt) % xvfbDisplaySpread;
+        const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+        if (access(lock.c_str(), F_OK) == 0)
+            continue;
+        if (startXvfbOn(server, number, width, height))
+            return true;
+    }
+    return false;
 }
 
 void stopXvfb(XvfbServer* server)
@@ -175,6 +204,14 @@ void pressKey(const XvfbServer& server, const XWindow& window, const std::string
     runCommand("xdotool key --window " + window.id + " " + key + " 2>/dev/null");
 }
 
+void holdKey(const XvfbServer& server, const XWindow& window, const std::string& key,
+             double seconds)
+{
+    runCommand("xdotool keydown --window " + window.id + " " + key + " 2>/dev/null");
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    runCommand("xdotool keyup --window " + window.id + " " + key + " 2>/dev/null");
+}
+
 bool startProgram(ChildProcess* child, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment)
 {
@@ -207,4 +244,23 @@ int waitForProgram(ChildProcess* child, double seconds)
         std::this_thread::sleep_for(pollInterval);
     }
     return WIFEXITED(child->status) ? WEXITSTATUS(child->status) : -1;
+}
+
+std::vector<uint32_t> windowPixels(const XvfbServer& server, const XWindow& window)
+{
+    std::vector<uint32_t> pixels;
+    Display* display = XOpenDisplay((":" + std::to_string(server.display)).c_str());
+    if (display == nullptr)
+        return pixels;
+    const Window id = Window(std::stoul(window.id, nullptr, 16));
+    XImage* image = XGetImage(display, id, 0, 0, unsigned(window.width), unsigned(window.height),
+                              AllPlanes, ZPixmap);
+    if (image != nullptr) {
+        for (int y = 0; y < window.height; ++y)
+            for (int x = 0; x < window.width; ++x)
+                pixels.push_back(uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF);
+        XDestroyImage(image);
+    }
+    XCloseDisplay(display);
+    return pixels;
 }

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <string>
 #include <vector>
 
@@ -43,6 +45,12 @@ bool waitForNoWindow(const XvfbServer& server, const std::string& name, double s
 // Sends a key press and release (xdotool key name) to the window.
 void pressKey(const XvfbServer& server, const XWindow& window, const std::string& key);
 
+// Holds a key down on the window for seconds, then lets it go, as a person
+// does: the demo reads whether a key is held, so a press and release that
+// arrive together between two frames would go unseen.
+void holdKey(const XvfbServer& server, const XWindow& window, const std::string& key,
+             double seconds);
+
 // Output of a shell command.
 std::string runCommand(const std::string& command);
 
@@ -66,3 +74,7 @@ bool programRunning(ChildProcess* child);
 
 // Seconds on a monotonic clock.
 double nowSeconds();
+
+// The window's pixels (0xRRGGBB, row by row) as the server shows them; empty
+// when the window cannot be read.
+std::vector<uint32_t> windowPixels(const XvfbServer& server, const XWindow& window);
