@@ -142,6 +142,23 @@ TEST_F(ShellOnX, CloseStopsTheMusicFirstAndReleasesEverything)
     ASSERT_TRUE(openDemoWindow(false));
 }
 
+TEST_F(ShellOnX, AFailedReleaseStepIsToldAndTheLaterStepsStillRun)
+{
+    ASSERT_TRUE(openDemoWindow(false));
+    int notTheWindowsSurface = 0;
+    shell.deviceContext = &notTheWindowsSurface;
+    std::future<BoxSeen> box = answerBox(server, "ErroR", "Return");
+    closeDemoWindow();
+    const BoxSeen seen = box.get();
+    EXPECT_TRUE(seen.seen) << "no \"Release Device Context Failed.\" box";
+    EXPECT_EQ(shell.deviceContext, nullptr);
+    EXPECT_EQ(shell.windowHandle, nullptr);
+    EXPECT_TRUE(waitForNoWindow(server, windowTitle, 5.0));
+    // The class was unregistered after the failure.
+    EXPECT_TRUE(registerWindowClass(currentInstance(), "TULVOCLASS", 101, demoWindowProc));
+    EXPECT_TRUE(unregisterWindowClass("TULVOCLASS", currentInstance()));
+}
+
 TEST_F(ShellOnX, FullscreenIsRefusedWhenTheScreenCannotShow640x480)
 {
     ASSERT_TRUE(registerWindowClass(currentInstance(), "TESTCLASS", 101, demoWindowProc));
