@@ -14,7 +14,14 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAB_SANITIZE=add
   -DVORTAB_BENCH=OFF -DVORTAB_WITH_DEMO=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 
+# The audio output's threads under ThreadSanitizer: only the suites labelled tsan.
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVORTAB_SANITIZE=thread \
+  -DVORTAB_BENCH=OFF -DVORTAB_WITH_DEMO=OFF >/dev/null
+cmake --build build-tsan -j "$jobs" --target audio_platform_tests audio_output_tests \
+  audio_control_tests audio_control_bad_song_tests
+
 status=0
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L sanitize) || status=1
+(cd build-tsan && ctest --output-on-failure -j "$jobs" -L tsan) || status=1
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 exit $status

@@ -148,31 +148,32 @@ TEST_F(OutputDeviceTest, PrimesTheWholeRingWithTheFirstTickInTheFirstBlock)
     }
 }
 
-// The ring as primed. The thread only rewrites blocks that the device has
-// played, never more than a few in the moments after a start, so blocks 10
-// to 99 are read after the start; blocks 0 to 9 are copied during priming,
-// at the first tick after they were converted.
-constexpr int32_t headBlocks = 10;
-std::vector<int16_t> primedHead;
+// The ring as primed, copied block by block on the priming thread at the
+// first tick after each block was converted; the last block, converted
+// after the last priming tick, is read once the start returns (the thread
+// rewrites a block only after the device has played it, 2 s later).
+std::vector<int16_t> primedBlocks;
 
-void copyHeadTick(Module* song)
+void copyPrimedBlocksTick(Module* song)
 {
-    if (std::this_thread::get_id() == primingThread && primedHead.empty() &&
-        musicOutput.writeBlock >= headBlocks)
-        primedHead.assign(musicOutput.ring, musicOutput.ring + size_t(headBlocks) * size_t(musicOutput.blockFrames) * 2);
+    if (std::this_thread::get_id() == primingThread) {
+        const size_t converted = size_t(musicOutput.writeBlock) * size_t(musicOutput.blockFrames) * 2;
+        if (converted > primedBlocks.size())
+            primedBlocks.insert(primedBlocks.end(), musicOutput.ring + primedBlocks.size(),
+                                musicOutput.ring + converted);
+    }
     playerTick(song);
 }
 
 // Starts the song and returns its primed ring.
 std::vector<int16_t> startAndReadPrimedRing(Module* song)
 {
-    song->tickFunction = copyHeadTick;
+    song->tickFunction = copyPrimedBlocksTick;
     primingThread = std::this_thread::get_id();
-    primedHead.clear();
+    primedBlocks.clear();
     EXPECT_TRUE(startModule(song));
-    std::vector<int16_t> ring = primedHead;
-    const size_t from = size_t(headBlocks) * size_t(musicOutput.blockFrames) * 2;
-    ring.insert(ring.end(), musicOutput.ring + from, musicOutput.ring + size_t(musicOutput.ringFrames) * 2);
+    std::vector<int16_t> ring = primedBlocks;
+    ring.insert(ring.end(), musicOutput.ring + ring.size(), musicOutput.ring + size_t(musicOutput.ringFrames) * 2);
     return ring;
 }
 
