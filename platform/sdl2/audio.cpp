@@ -9,9 +9,10 @@
 
 namespace {
 
-// Frames SDL asks for per callback: small against the 20 ms blocks that the
-// buffer is written in, large enough to keep wake-ups few.
-constexpr Uint16 callbackFrames = 1024;
+// Frames SDL asks for per callback (11.6 ms at 44,100 Hz): below the 20 ms
+// blocks that the buffer is written in, and short because closing the device
+// waits out two callbacks' worth of sound.
+constexpr Uint16 callbackFrames = 512;
 
 // The one device of the process. loop and loopFrames change only while SDL's
 // audio lock is held, so the callback sees them consistently; framesPlayed is
