@@ -16,9 +16,15 @@
 //   position returns to 0. closeAudioDevice resets and closes. Both are
 //   harmless when nothing is open or playing.
 //
-// Windows maps these onto wave-out (one header flagged begin-loop and
-// end-loop, its position in bytes); the SDL2 backend copies from the buffer
-// in its audio callback.
+// Windows maps these onto wave-out: open is waveOutOpen(WAVE_MAPPER, PCM 2 x
+// 16 bits at rate, CALLBACK_NULL); playAudioLoop prepares and writes one
+// WAVEHDR over the buffer with WHDR_BEGINLOOP | WHDR_ENDLOOP and a loop count
+// of 0xFFFFFFFF; the position is waveOutGetPosition in TIME_BYTES divided by
+// 4, widened to 64 bits by counting the 32-bit wrap-arounds between queries
+// (any other unit in the answer is converted or read as no progress); reset
+// is waveOutReset (which also zeroes the device's position) and
+// waveOutUnprepareHeader; close is reset and waveOutClose. The SDL2 backend
+// copies from the buffer in its audio callback.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 // tries the highest first and falls back silently: a process without the
 // privilege for real-time scheduling still gets its thread, at whatever
 // priority it is allowed (on Windows, time-critical is always granted).
+// Windows: CreateThread, then SetThreadPriority(THREAD_PRIORITY_TIME_CRITICAL);
+// joinThread is WaitForSingleObject and CloseHandle; sleeping is Sleep.
 #pragma once
 
 #include <cstdint>
