@@ -89,6 +89,11 @@ inline constexpr uintptr_t sysCommandMonitorPower = 0xF170; // SC_MONITORPOWER
 inline constexpr uintptr_t activateInactive = 0;            // WA_INACTIVE
 inline constexpr uintptr_t activateActive = 1;              // WA_ACTIVE
 
+// Packing of two 16-bit words into wParam or lParam (LOWORD/HIWORD): the
+// activation's state and minimised flag, a size's width and height.
+inline constexpr int highWordShift = 16;
+inline constexpr uintptr_t wordMask = 0xFFFF;
+
 // Virtual-key codes that keyDown/keyUp carry (Windows' numbering). Letters
 // and digits are their upper-case ASCII codes.
 inline constexpr int virtualKeyBack = 0x08;

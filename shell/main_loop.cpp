@@ -14,11 +14,6 @@ constexpr const char* fullscreenQuestion = "Suffer In Fullscreen Mode?";
 // Number of key flags; virtual-key codes are below this.
 constexpr uintptr_t keyCount = sizeof shell.keyDown / sizeof shell.keyDown[0];
 
-// Bit position of the minimised flag in an activation message's wParam, and
-// the mask of the word it sits in.
-constexpr int activateMinimisedShift = 16;
-constexpr uintptr_t activateWordMask = 0xFFFF;
-
 }  // namespace
 
 intptr_t demoWindowProc(const WindowMessage& message)
@@ -29,7 +24,7 @@ intptr_t demoWindowProc(const WindowMessage& message)
         return 0;
     case WindowMessageKind::activate:
         // Only minimising stops the frames; losing the focus does not.
-        shell.windowActive = ((message.wParam >> activateMinimisedShift) & activateWordMask) == 0;
+        shell.windowActive = ((message.wParam >> highWordShift) & wordMask) == 0;
         return 0;
     case WindowMessageKind::close:
         // The window stays until closeDemoWindow, after the loop.

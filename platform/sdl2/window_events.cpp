@@ -5,13 +5,6 @@
 
 namespace {
 
-// Bit position of the minimised flag in an activation message's wParam.
-constexpr int activateMinimisedShift = 16;
-
-// Bits of a size message's lParam that hold the width; the height sits above.
-constexpr int sizeHeightShift = 16;
-constexpr uint32_t sizeWordMask = 0xFFFF;
-
 // Windows' own message numbers, kept in nativeCode.
 constexpr uint32_t nativeSize = 0x0005;       // WM_SIZE
 constexpr uint32_t nativeActivate = 0x0006;   // WM_ACTIVATE
@@ -62,7 +55,7 @@ WindowMessage makeMessage(SDL_Window* window, WindowMessageKind kind, uint32_t n
 uintptr_t activationWord(bool active, bool minimised)
 {
     return (active ? activateActive : activateInactive) |
-           (uintptr_t(minimised ? 1 : 0) << activateMinimisedShift);
+           (uintptr_t(minimised ? 1 : 0) << highWordShift);
 }
 
 // Whether SDL reports the window minimised right now.
@@ -78,8 +71,8 @@ WindowMessage messageFromWindowEvent(const SDL_WindowEvent& event, SDL_Window* w
     switch (event.event) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         message = makeMessage(window, WindowMessageKind::size, nativeSize);
-        message.lParam = intptr_t((uint32_t(event.data1) & sizeWordMask) |
-                                  ((uint32_t(event.data2) & sizeWordMask) << sizeHeightShift));
+        message.lParam = intptr_t((uintptr_t(event.data1) & wordMask) |
+                                  ((uintptr_t(event.data2) & wordMask) << highWordShift));
         break;
     case SDL_WINDOWEVENT_MINIMIZED:
         message = makeMessage(window, WindowMessageKind::activate, nativeActivate);

@@ -54,7 +54,7 @@ struct EventCase {
 
 TEST(SdlEvents, EventsBecomeTheMessagesWindowsWouldSend)
 {
-    const uintptr_t minimised = uintptr_t(1) << 16;
+    const uintptr_t minimised = uintptr_t(1) << highWordShift;
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_Event motion{};

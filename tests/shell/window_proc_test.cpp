@@ -17,7 +17,7 @@ WindowMessage message(WindowMessageKind kind, uintptr_t wParam)
 }
 
 // Minimised flag in the high word of an activation's wParam.
-constexpr uintptr_t minimised = uintptr_t(1) << 16;
+constexpr uintptr_t minimised = uintptr_t(1) << highWordShift;
 // WA_CLICKACTIVE: activated by a mouse click.
 constexpr uintptr_t activateClick = 2;
 
