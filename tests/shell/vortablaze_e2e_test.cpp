@@ -23,6 +23,8 @@ constexpr double promptExitSeconds = 5.0;
 constexpr double keyHoldSeconds = 0.15;
 constexpr int boxAnswerAttempts = 10;
 constexpr double boxAnswerSeconds = 0.5;
+// Time a box takes to draw itself after it appears.
+constexpr std::chrono::milliseconds boxDrawSeconds{500};
 
 // The demo's own length after its first frame, and what set-up may add.
 constexpr double demoSeconds = 116.0;
@@ -61,11 +63,14 @@ protected:
         return XWindow{};
     }
 
-    // Answers the start-up question with key (Return: Yes, Escape: No).
-    void answerQuestion(const char* key)
+    // Answers the start-up question with key (Return: Yes, Escape: No),
+    // after checking its text when asked to.
+    void answerQuestion(const char* key, bool checkText = false)
     {
         const XWindow question = waitForBox(title);
         ASSERT_FALSE(question.id.empty()) << "no start-up question";
+        if (checkText)
+            expectBoxReads(question, "yesno", "question", "Suffer In Fullscreen Mode?");
         answerBox(question, key);
     }
 
@@ -110,6 +115,25 @@ protected:
         ADD_FAILURE() << "the box \"" << box.name << "\" does not take " << key;
     }
 
+    // Checks that box reads text: it must look the same, pixel for pixel, as
+    // a box of that kind (ok or yesno), icon and caption made with the text.
+    void expectBoxReads(const XWindow& box, const char* kind, const char* icon, const char* text)
+    {
+        std::this_thread::sleep_for(boxDrawSeconds);
+        const std::vector<uint32_t> shown = windowPixels(server, box);
+        ChildProcess reference;
+        ASSERT_TRUE(startProgram(&reference, {messageBoxPath, kind, icon, text, box.name}, {}));
+        const XWindow referenceBox = waitForBox(box.name, XWindow{}, box.id);
+        ASSERT_FALSE(referenceBox.id.empty()) << "no reference box";
+        std::this_thread::sleep_for(boxDrawSeconds);
+        const std::vector<uint32_t> expected = windowPixels(server, referenceBox);
+        answerBox(referenceBox, std::string(kind) == "yesno" ? "Escape" : "Return");
+        EXPECT_EQ(waitForProgram(&reference, promptExitSeconds), 0);
+        EXPECT_FALSE(shown.empty());
+        EXPECT_TRUE(shown == expected) << "the box \"" << box.name << "\" does not read \"" << text
+                                       << "\"";
+    }
+
     // The window's icon as the window manager would read it.
     std::string windowIcon(const XWindow& window)
     {
@@ -146,7 +170,7 @@ TEST_F(VortablazeOnX, WindowedRunEndsByItselfAfterTheTimeline)
 TEST_F(VortablazeOnX, EscapeEndsTheDemoPromptlyWithExitCodeZero)
 {
     run(1024, 768);
-    answerQuestion("Escape");
+    answerQuestion("Escape", true);
     const XWindow window = expectDemoWindow();
     EXPECT_NE(windowIcon(window).find("Icon (32 x 32)"), std::string::npos);
     expectEscapeEndsIt(window);
@@ -179,10 +203,14 @@ TEST_F(VortablazeOnX, RefusedFullscreenAndRefusedWindowSaysByeAndExitsWithZero)
     answerQuestion("Return");
     const XWindow fallback = waitForBox("ErroR");
     ASSERT_FALSE(fallback.id.empty()) << "no fallback question";
+    expectBoxReads(fallback, "yesno", "exclamation",
+                   "The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use "
+                   "Windowed Mode Instead?");
     answerBox(fallback, "Escape");
     const XWindow bye = waitForBox("ErroR", fallback);
     ASSERT_FALSE(bye.id.empty()) << "no \"Bye!.\" box";
     EXPECT_FALSE(demoWindowShown());
+    expectBoxReads(bye, "ok", "stop", "Bye!.");
     answerBox(bye, "Return");
     EXPECT_EQ(waitForProgram(&program, promptExitSeconds), 0);
 }
@@ -193,22 +221,7 @@ TEST_F(VortablazeOnX, WithoutSoundTheFailureIsToldAndThePicturesRun)
     answerQuestion("Escape");
     const XWindow box = waitForBox("ERROR");
     ASSERT_FALSE(box.id.empty()) << "no box about the sound";
-    // The box shows exactly the music's message: it looks the same, pixel
-    // for pixel, as a box made here with that text.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::vector<uint32_t> shown = windowPixels(server, box);
-    ChildProcess reference;
-    ASSERT_TRUE(startProgram(&reference, {messageBoxPath, "Failed to init sound system", "ERROR"},
-                             {}));
-    const XWindow referenceBox = waitForBox("ERROR", XWindow{}, box.id);
-    ASSERT_FALSE(referenceBox.id.empty());
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    const std::vector<uint32_t> expected = windowPixels(server, referenceBox);
-    answerBox(referenceBox, "Return");
-    EXPECT_EQ(waitForProgram(&reference, promptExitSeconds), 0);
-    EXPECT_FALSE(shown.empty());
-    EXPECT_TRUE(shown == expected) << "the box does not read \"Failed to init sound system\"";
-
+    expectBoxReads(box, "ok", "exclamation", "Failed to init sound system");
     answerBox(box, "Return");
     expectEscapeEndsIt(expectDemoWindow());
 }

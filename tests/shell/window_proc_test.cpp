@@ -47,7 +47,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ActivationCase{"FocusLostNotMinimised", true, activateInactive, true},
                       ActivationCase{"ActiveButMinimised", true, activateActive | minimised,
                                      false}),
-    [](const ::testing::TestParamInfo<ActivationCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<ActivationCase>& testCase) {
+        return std::string(testCase.param.what);
+    });
 
 TEST(WindowProc, KeyDownAndUpSetAndClearTheKeyFlag)
 {
