@@ -176,6 +176,28 @@ TEST_F(VortablazeOnX, EscapeEndsTheDemoPromptlyWithExitCodeZero)
     expectEscapeEndsIt(window);
 }
 
+TEST_F(VortablazeOnX, TheCloseBoxEndsTheDemoWithExitCodeZero)
+{
+    run(1024, 768);
+    answerQuestion("Escape");
+    const XWindow window = expectDemoWindow();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(programRunning(&program));
+    requestClose(server, window);
+    EXPECT_EQ(waitForProgram(&program, promptExitSeconds), 0);
+}
+
+TEST_F(VortablazeOnX, AltF4EndsTheDemoWithExitCodeZero)
+{
+    run(1024, 768);
+    answerQuestion("Escape");
+    const XWindow window = expectDemoWindow();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_TRUE(programRunning(&program));
+    pressKey(server, window, "alt+F4");
+    EXPECT_EQ(waitForProgram(&program, promptExitSeconds), 0);
+}
+
 TEST_F(VortablazeOnX, FullscreenOnA640x480ScreenFillsIt)
 {
     run(640, 480);

@@ -212,6 +212,22 @@ void holdKey(const XvfbServer& server, const XWindow& window, const std::string&
     runCommand("xdotool keyup --window " + window.id + " " + key + " 2>/dev/null");
 }
 
+void requestClose(const XvfbServer& server, const XWindow& window)
+{
+    Display* display = XOpenDisplay((":" + std::to_string(server.display)).c_str());
+    if (display == nullptr)
+        return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = Window(std::stoul(window.id, nullptr, 16));
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+}
+
 bool startProgram(ChildProcess* child, const std::vector<std::string>& arguments,
                   const std::vector<std::string>& environment)
 {

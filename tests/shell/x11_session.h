@@ -51,6 +51,10 @@ void pressKey(const XvfbServer& server, const XWindow& window, const std::string
 void holdKey(const XvfbServer& server, const XWindow& window, const std::string& key,
              double seconds);
 
+// Asks the window to close, as a window manager's close box does
+// (WM_DELETE_WINDOW).
+void requestClose(const XvfbServer& server, const XWindow& window);
+
 // Output of a shell command.
 std::string runCommand(const std::string& command);
 
