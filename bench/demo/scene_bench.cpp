@@ -8,7 +8,9 @@
 // frame time (median_ms), the frames per second it allows (median_fps), and
 // the median processor time of the whole process per frame, renderer threads
 // included (median_cpu_ms): the work itself, less disturbed by other load on
-// the machine than the wall-clock time.
+// the machine than the wall-clock time; and the part of it spent on the
+// calling thread (median_main_cpu_ms: the GL calls, vertex work, clipping and
+// triangle set-up), the rest being rasterisation on llvmpipe's threads.
 #include "demo/graphics_setup.h"
 #include "demo/projection.h"
 #include "demo/timeline.h"
@@ -39,11 +41,11 @@ struct StartUpTimes {
 };
 StartUpTimes startUp{};
 
-// Processor time of all the process's threads, in milliseconds.
-double processCpuMs()
+// Processor time of a POSIX clock, in milliseconds.
+double cpuMs(clockid_t clock)
 {
     timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    clock_gettime(clock, &now);
     return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
 }
 
@@ -87,26 +89,31 @@ void benchmarkSpan(benchmark::State& state, double sceneStart)
         drawFrameAt(reading);
     glFinish();
 
-    std::vector<double> frameMs, cpuMs;
+    std::vector<double> frameMs, processMs, mainMs;
     frameMs.reserve(size_t(timedFrames));
-    cpuMs.reserve(size_t(timedFrames));
+    processMs.reserve(size_t(timedFrames));
+    mainMs.reserve(size_t(timedFrames));
     for (auto _ : state) {
-        const double cpuStart = processCpuMs();
+        const double processStart = cpuMs(CLOCK_PROCESS_CPUTIME_ID);
+        const double mainStart = cpuMs(CLOCK_THREAD_CPUTIME_ID);
         const auto start = Clock::now();
         drawFrameAt(reading);
         glFinish();
         const double ms = millisecondsSince(start);
-        cpuMs.push_back(processCpuMs() - cpuStart);
+        mainMs.push_back(cpuMs(CLOCK_THREAD_CPUTIME_ID) - mainStart);
+        processMs.push_back(cpuMs(CLOCK_PROCESS_CPUTIME_ID) - processStart);
         state.SetIterationTime(ms / 1000.0);
         frameMs.push_back(ms);
         reading += frameSeconds;
     }
     std::sort(frameMs.begin(), frameMs.end());
-    std::sort(cpuMs.begin(), cpuMs.end());
+    std::sort(processMs.begin(), processMs.end());
+    std::sort(mainMs.begin(), mainMs.end());
     const double median = frameMs[frameMs.size() / 2];
     state.counters["median_ms"] = median;
     state.counters["median_fps"] = 1000.0 / median;
-    state.counters["median_cpu_ms"] = cpuMs[cpuMs.size() / 2];
+    state.counters["median_cpu_ms"] = processMs[processMs.size() / 2];
+    state.counters["median_main_cpu_ms"] = mainMs[mainMs.size() / 2];
 }
 
 void reportStartUp(benchmark::State& state)
