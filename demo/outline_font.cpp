@@ -17,8 +17,11 @@ OutlineFont* buildOutlineFont(OutlineFont* font, DeviceContextHandle deviceConte
     std::memset(font->glyphMetrics, 0, sizeof font->glyphMetrics);
     font->listBase = glGenLists(outlineFontCodes);
     // A face that cannot be had leaves empty lists and zero advances: text
-    // then draws nothing, and the demo runs on without it.
-    buildGlyphOutlines(deviceContext, faceName, font->listBase, 0, outlineFontGlyphCodes, font->glyphMetrics);
+    // then draws nothing, and the demo runs on without it. Without 256 free
+    // list names (glGenLists gives 0) nothing is built, so that no glyph is
+    // compiled over another object's list.
+    if (font->listBase != 0)
+        buildGlyphOutlines(deviceContext, faceName, font->listBase, 0, outlineFontGlyphCodes, font->glyphMetrics);
     return font;
 }
 
