@@ -242,6 +242,16 @@ TEST_F(MainLoopOnX, TimelineEndEndsTheLoopWithExitCodeZero)
     EXPECT_EQ(doubles.framesDrawn, 5);
 }
 
+TEST_F(MainLoopOnX, ALoopThatRetrievesNoMessageExitsWithZero)
+{
+    drainMessages();
+    doubles.endAfterFrames = 1;
+    EXPECT_EQ(runMainLoop(), 0);
+    EXPECT_EQ(doubles.framesDrawn, 1);
+}
+
+// The last message taken is Escape's key message (wParam 0x1B), which is no
+// exit code: the program still exits with 0.
 TEST_F(MainLoopOnX, EscapeEndsTheLoopWithoutDrawingAndExitsWithZero)
 {
     pushKey(SDL_KEYDOWN, SDLK_ESCAPE);
