@@ -12,8 +12,9 @@ namespace {
 constexpr const char* windowClassName = "TULVOCLASS";
 constexpr int windowIconId = 101;
 
-constexpr int32_t demoWidth = 640;
-constexpr int32_t demoHeight = 480;
+// The client area, and the fullscreen display mode.
+constexpr int32_t clientWidth = 640;
+constexpr int32_t clientHeight = 480;
 constexpr int32_t fullscreenBitsPerPixel = 32;
 
 // Double-buffered RGBA, 32 colour bits, 16 depth bits, no stencil.
@@ -45,7 +46,7 @@ void reportReleaseFailure(const char* text)
 bool openDemoWindow(bool fullscreen)
 {
     shell.fullscreen = fullscreen;
-    WindowRect rect{0, 0, demoWidth, demoHeight};
+    WindowRect rect{0, 0, clientWidth, clientHeight};
 
     shell.instanceHandle = currentInstance();
     if (!registerWindowClass(shell.instanceHandle, windowClassName, windowIconId,
@@ -57,7 +58,7 @@ bool openDemoWindow(bool fullscreen)
 
     WindowFrame frame = WindowFrame::overlapped;
     if (shell.fullscreen) {
-        if (changeDisplayMode(demoWidth, demoHeight, fullscreenBitsPerPixel)) {
+        if (changeDisplayMode(clientWidth, clientHeight, fullscreenBitsPerPixel)) {
             frame = WindowFrame::popup;
             showCursor(false);
         } else if (askYesNo(fullscreenFallbackQuestion, captionReleaseFailure,
