@@ -38,7 +38,7 @@ void drawCreditsScene(float seconds)
     for (const CreditsLine& line : creditsLines) {
         if (line.dx != 0.0f || line.dy != 0.0f)
             glTranslatef(line.dx, line.dy, 0.0f);
-        drawOutlineText(textFont, line.text);
+        drawOutlineText(textFont, "%s", line.text);
     }
 
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);

@@ -90,7 +90,7 @@ void drawTitleScene(float seconds)
     for (const TitleLine& line : titleLines) {
         glLoadIdentity();
         glTranslatef(line.x, line.y, line.z);
-        drawOutlineText(textFont, line.text);
+        drawOutlineText(textFont, "%s", line.text);
     }
 
     const double s = seconds;
