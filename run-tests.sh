@@ -24,4 +24,6 @@ status=0
 (cd build-asan && ctest --output-on-failure -j "$jobs" -L sanitize) || status=1
 (cd build-tsan && ctest --output-on-failure -j "$jobs" -L tsan) || status=1
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
+# The Windows build, cross-built with mingw-w64 and run under Wine.
+.ci/windows-tests || status=1
 exit $status

@@ -9,7 +9,9 @@
 //   messages of its own and never exits the process.
 // - askYesNo and showMessage show a modal box with no owner window and wait
 //   for the answer. They work before anything else has been set up. In a
-//   yes/no box Return answers Yes and Escape answers No.
+//   yes/no box Return answers Yes. Escape answers No where the platform's
+//   box lets it (SDL2); Windows' MB_YESNO box has no Cancel button, so
+//   Escape gives something else there (IDCANCEL under Wine): other.
 // - registerWindowClass prepares the window system and remembers the class:
 //   its window procedure and its icon (resource "ICON" 101, a missing icon is
 //   skipped). Every window message the backend produces reaches that
@@ -21,7 +23,8 @@
 //   desktop mode and is harmless when nothing was changed.
 // - adjustWindowRect turns a client rectangle into the outer rectangle that
 //   createWindow needs for that frame style. createWindow makes the window
-//   hidden at the given outer position and size; showWindow shows it.
+//   hidden at the screen's top-left corner (0, 0) with the outer rectangle's
+//   width and height; showWindow shows it.
 // - getDeviceContext gives the window's drawing surface; choosePixelFormat
 //   returns a format index (0 when none meets the request) and
 //   setPixelFormat applies it; createRenderContext makes an OpenGL 1.1

@@ -1,6 +1,6 @@
 // POSIX terminal handling: non-canonical input without echo (signals stay on,
 // so Ctrl-C raises SIGINT), poll(2) on standard input, and signal flags.
-#include "tools/xmplay/terminal.h"
+#include "platform/terminal.h"
 
 #include <poll.h>
 #include <signal.h>

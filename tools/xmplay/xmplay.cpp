@@ -5,7 +5,7 @@
 #include "music/file_source.h"
 #include "music/loader.h"
 #include "music/output.h"
-#include "tools/xmplay/terminal.h"
+#include "platform/terminal.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,9 @@
 // The player's terminal: keys without Enter and without echo, a status line
 // rewritten in place, and a stop request from Ctrl-C or a termination signal.
+//
+// POSIX implements it with termios, poll(2) and signals
+// (tools/xmplay/terminal_posix.cpp); Windows with the console's input mode,
+// its input events and a console control handler (platform/win32).
 #pragma once
 
 // What the user asked for since the last poll.
