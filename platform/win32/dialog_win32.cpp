@@ -5,6 +5,7 @@
 
 namespace {
 
+// The MB_ICON* style of a box's icon.
 UINT iconStyle(DialogIcon icon)
 {
     switch (icon) {

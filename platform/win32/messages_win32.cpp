@@ -48,6 +48,7 @@ UINT codeOf(const WindowMessage& message)
     }
 }
 
+// The shell's record of a Windows message.
 WindowMessage toWindowMessage(HWND window, UINT code, WPARAM wParam, LPARAM lParam)
 {
     return WindowMessage{window, kindOf(code), uintptr_t(wParam), intptr_t(lParam), uint32_t(code)};

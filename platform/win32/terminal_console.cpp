@@ -30,7 +30,8 @@ struct Terminal {
 Terminal terminal;
 std::atomic<bool> stopSignalled{false};
 
-// Runs on a thread of its own that the system starts for the event.
+// Notes a stop request from the console; runs on a thread of its own that
+// the system starts for the event.
 BOOL WINAPI noteStopEvent(DWORD event)
 {
     if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT || event == CTRL_CLOSE_EVENT) {
@@ -40,11 +41,13 @@ BOOL WINAPI noteStopEvent(DWORD event)
     return FALSE;
 }
 
+// Runs at exit too, so that no path leaves the console without line input.
 void restoreAtExit()
 {
     closeTerminal();
 }
 
+// q, Q, Escape and Ctrl-C ask to stop.
 bool isQuitKey(char key)
 {
     return key == 'q' || key == 'Q' || key == escapeKey || key == ctrlC;

@@ -19,6 +19,7 @@ struct FrameStyles {
     DWORD adjusted;  // the style the client rectangle is adjusted for
 };
 
+// Extended and plain styles of the windowed and the fullscreen frame.
 FrameStyles stylesOf(WindowFrame frame)
 {
     if (frame == WindowFrame::popup)
