@@ -7,6 +7,8 @@
 #
 # usage: tests/windows/wine-checks.sh PROGRAMS_BUILD_DIR [TESTS_BUILD_DIR]
 #
+# VORTAB_WINE_FULL_RUN=1 adds a run of the whole demo (two more minutes).
+#
 # Needs wine, Xvfb, xdotool, x11-utils, netpbm, pulseaudio and python3. Each
 # run gets private X displays (1024x768, where 640x480 cannot be set, and
 # 640x480) and a PulseAudio daemon with a null sink on a private socket, so
@@ -153,11 +155,11 @@ wait_window() {
     return 1
 }
 
-# Starts the demo on a display in a fresh Wine session; sets demo_pid. A
-# stuck run is killed.
+# start_demo DISPLAY [SECONDS]: starts the demo on a display in a fresh Wine
+# session; sets demo_pid. A run still going after SECONDS (90) is killed.
 start_demo() {
     end_wine_session
-    DISPLAY=:$1 timeout -s KILL 90 "$wine" "$demo_exe" >"$work/demo.log" 2>&1 &
+    DISPLAY=:$1 timeout -s KILL "${2:-90}" "$wine" "$demo_exe" >"$work/demo.log" 2>&1 &
     demo_pid=$!
 }
 
@@ -381,6 +383,22 @@ if [ -n "$tests" ]; then
         fi
     done
     end_wine_session
+fi
+
+# The whole demo, when asked for (VORTAB_WINE_FULL_RUN=1; two minutes): it
+# ends by itself 116 s after its first frame, with exit code 0.
+if [ "${VORTAB_WINE_FULL_RUN:-0}" = 1 ]; then
+    start_demo "$large" 180
+    if answer_question "$large" n >/dev/null && wait_window "$large" "(T)ulvO" demo >/dev/null; then
+        shown=$(date +%s)
+        wait_exit 150
+        took=$(($(date +%s) - shown))
+        check "the whole demo ends by itself after ${took} s with exit code 0 (got $demo_status)" \
+            test "$demo_status" -eq 0 -a "$took" -ge 114 -a "$took" -le 135
+    else
+        fail "the whole demo ends by itself (no window)"
+    fi
+    wait_exit 5 >/dev/null
 fi
 
 # Answer Yes on a 640x480 screen: the mode change succeeds, a popup at (0, 0).
