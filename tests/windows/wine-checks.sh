@@ -182,12 +182,26 @@ wait_exit() {
 
 press() { DISPLAY=:$1 xdotool key "$2" >/dev/null 2>&1; }
 
+# answer_box DISPLAY ID KEY: presses KEY until the box ID is no longer shown
+# (a box that does not take keys yet gets the key again), up to 3 times.
+answer_box() {
+    local try i
+    for try in 1 2 3; do
+        sleep 0.3
+        press "$1" "$3"
+        for i in $(seq 30); do
+            xwininfo -display ":$1" -id "$2" 2>/dev/null | grep -q IsViewable || return 0
+            sleep 0.1
+        done
+    done
+    return 1
+}
+
 # Answers the start-up question with a key; prints the box's window line.
 answer_question() {
     local box
     box=$(wait_window "$1" "(T)ulvO" box) || return 1
-    sleep 0.3
-    press "$1" "$2"
+    answer_box "$1" "${box%% *}" "$2" || return 1
     echo "$box"
 }
 
@@ -291,8 +305,7 @@ wait_exit 5 >/dev/null
 start_demo "$large"
 if answer_question "$large" Return >/dev/null && fallback=$(wait_window "$large" "ErroR" box); then
     pass "mode change refused: the fallback question appears (caption ErroR)"
-    sleep 0.3
-    press "$large" Return
+    answer_box "$large" "${fallback%% *}" Return
     if window=$(wait_window "$large" "(T)ulvO" demo); then
         read -r _ w h x y <<<"$window"
         check "fallback answered Yes: windowed ${w}x${h} at $x,$y" test "$x" -gt 0 -o "$y" -gt 0
@@ -313,14 +326,12 @@ wait_exit 5 >/dev/null
 # ... and No: "Bye!." (caption ErroR), then exit code 0 without a window.
 start_demo "$large"
 if answer_question "$large" Return >/dev/null && fallback=$(wait_window "$large" "ErroR" box); then
-    sleep 0.3
-    press "$large" n
     read -r fallback_id fallback_w _ <<<"$fallback"
+    answer_box "$large" "$fallback_id" n
     if bye=$(wait_window "$large" "ErroR" box "$fallback_id"); then
-        read -r _ bye_w _ <<<"$bye"
+        read -r bye_id bye_w _ <<<"$bye"
         check "fallback answered No: a second, smaller ErroR box (Bye!.)" test "$bye_w" -lt "$fallback_w"
-        sleep 0.3
-        press "$large" Return
+        answer_box "$large" "$bye_id" Return
         wait_exit 15
         check "after \"Bye!.\" the demo exits with code 0 (got $demo_status)" test "$demo_status" -eq 0
         check "after \"Bye!.\" no demo window was made" test -z "$(find_window "$large" "(T)ulvO")"
