@@ -375,6 +375,26 @@ else
     fail "xmplay.exe was built ($xmplay_exe)"
 fi
 
+# xm2wav.exe: the same engine gives the same sound on Windows. With a native
+# build beside (run-tests.sh makes build/ first), the renders are compared
+# byte for byte; otherwise the WAV must hold exactly the frames asked for.
+xm2wav_exe=$programs/tools/xm2wav/xm2wav.exe
+native_xm2wav=${VORTAB_NATIVE_XM2WAV:-$source_dir/build/tools/xm2wav/xm2wav}
+if [ -f "$xm2wav_exe" ]; then
+    DISPLAY= timeout -s KILL 60 "$wine" "$xm2wav_exe" "$song" "$work/song.wav" --seconds 20 >/dev/null 2>&1
+    status=$?
+    size=$(stat -c %s "$work/song.wav" 2>/dev/null || echo 0)
+    check "xm2wav.exe renders 20 s of the song (status $status, $size bytes)" \
+        test "$status" -eq 0 -a "$size" -eq $((44 + 20 * 44100 * 4))
+    if [ -x "$native_xm2wav" ]; then
+        "$native_xm2wav" "$song" "$work/native.wav" --seconds 20 >/dev/null 2>&1
+        check "xm2wav.exe renders the song byte for byte like the native build" \
+            cmp -s "$work/song.wav" "$work/native.wav"
+    fi
+else
+    fail "xm2wav.exe was built ($xm2wav_exe)"
+fi
+
 # The unit suites built as Windows programs: the music engine's (and the
 # song's and the fuzz regressions'), and the Win32 backend's own.
 if [ -n "$tests" ]; then
