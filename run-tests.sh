@@ -21,9 +21,9 @@ cmake --build build-tsan -j "$jobs" --target audio_platform_tests audio_output_t
   audio_control_tests audio_control_bad_song_tests
 
 status=0
-(cd build-asan && ctest --output-on-failure -j "$jobs" -L sanitize) || status=1
-(cd build-tsan && ctest --output-on-failure -j "$jobs" -L tsan) || status=1
-(cd build && ctest --output-on-failure -j "$jobs") || status=1
+(cd build-asan && ctest --output-on-failure --timeout 900 -j "$jobs" -L sanitize) || status=1
+(cd build-tsan && ctest --output-on-failure --timeout 900 -j "$jobs" -L tsan) || status=1
+(cd build && ctest --output-on-failure --timeout 900 -j "$jobs") || status=1
 # The Windows build, cross-built with mingw-w64 and run under Wine.
 .ci/windows-tests || status=1
 exit $status

@@ -126,17 +126,29 @@ void stopXvfb(XvfbServer* server)
     server->display = -1;
 }
 
+// Runs a shell command and returns what it printed. The output goes through
+// a temporary file, not a pipe: the window layer forks its message boxes,
+// and a box forked while a pipe is open would hold the pipe's write end, so
+// reading to its end would wait for the box to be answered.
 std::string runCommand(const std::string& command)
 {
+    char path[] = "/tmp/x11-session-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    close(fd);
+    const std::string redirected = "(" + command + ") > " + path;
     std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr)
-        return output;
-    char buffer[4096];
-    size_t count;
-    while ((count = fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        output.append(buffer, count);
-    pclose(pipe);
+    if (std::system(redirected.c_str()) != -1) {
+        if (FILE* file = std::fopen(path, "rb")) {
+            char buffer[4096];
+            size_t count;
+            while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+                output.append(buffer, count);
+            std::fclose(file);
+        }
+    }
+    unlink(path);
     return output;
 }
 
