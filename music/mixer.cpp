@@ -3,6 +3,7 @@
 // frame count; loop turns, ramp ends and voice ends are handled between them.
 #include "music/mixer.h"
 
+#include "music/mixer_wide.h"
 #include "music/module.h"
 #include "music/output.h"
 
@@ -27,6 +28,7 @@ constexpr uint64_t boundaryRange = uint64_t(1) << 56;
 constexpr uint64_t stepMask = ~uint64_t(1);
 // Loop turns in a row that mix nothing; more would mean a broken voice.
 constexpr int maxEmptyTurns = 8;
+const bool wideMixing = wideMixingAvailable();
 
 // Linear interpolation between the frame at p and the next one:
 // s0 + t x (s1 - s0) with t = (fraction >> 1) x 2^-31. The result is exact
@@ -146,6 +148,12 @@ uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, i
     const DoublePair gains = scaledGains(firstGain, secondGain);
     const uint64_t stride = runStride<Forward>(step);
     uint64_t x = p & stepMask;
+    if (wideMixing && count > 0) {
+        // Moving backward is adding minus the stride, modulo 2^64.
+        const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
+        mixSteadyWide(data, x, delta, out, count, gains[0], gains[1]);
+        return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
+    }
     for (int32_t i = 0; i < count; ++i) {
         addFrame(out + 2 * i, interpolate(data, x), gains);
         x = Forward ? x + stride : x - stride;
@@ -198,7 +206,9 @@ uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, in
         return p;
     }
     const int32_t paired = n & ~1;
-    const int32_t steady = paired < fast ? paired : fast;
+    // When the current gains are the targets the odd frame joins the run.
+    const bool sameGains = targetFirst == currentFirst && targetSecond == currentSecond;
+    const int32_t steady = sameGains || paired > fast ? fast : paired;
     p = mixSteady<Forward>(data, p, step, out, steady, targetFirst, targetSecond);
     p = mixSteady<Forward>(data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
     for (int32_t i = fast; i < n; ++i) {
@@ -214,6 +224,15 @@ uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, in
 // one was set up.
 void setUpRamp(MixChannel& voice, const MixerSettings& settings)
 {
+    // The usual case, gains long settled: the steps below would be zero.
+    if (voice.rampFramesLeft == 0 && voice.rampLeft == voice.leftVolume * rampGainScale &&
+        voice.rampRight == voice.rightVolume * rampGainScale) {
+        voice.rampTargetLeft = voice.leftVolume;
+        voice.rampTargetRight = voice.rightVolume;
+        voice.rampStepLeft = 0.0f;
+        voice.rampStepRight = 0.0f;
+        return;
+    }
     if (voice.rampFramesLeft != 0 && voice.leftVolume == voice.rampTargetLeft &&
         voice.rightVolume == voice.rampTargetRight)
         return;
@@ -229,11 +248,16 @@ void setUpRamp(MixChannel& voice, const MixerSettings& settings)
 }
 
 // ceil(a / b) for a below 2^48, without a division instruction: the
-// product with the reciprocal is within one of the quotient, and two
-// multiplications settle it.
+// product with the reciprocal is within one of the quotient, so its whole
+// part is at most two below the ceiling and never above it. Two steps
+// without branches settle it (the loops are a guard only): a branch taken
+// one time in two, at random, would cost more than the steps.
 inline uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal)
 {
-    uint64_t q = uint64_t(double(a) * reciprocal);
+    // Below 2^48 the estimate converts as a signed number, in one instruction.
+    uint64_t q = uint64_t(int64_t(double(a) * reciprocal));
+    q += uint64_t(q * b < a);
+    q += uint64_t(q * b < a);
     while (q * b < a)
         ++q;
     while (q > 0 && (q - 1) * b >= a)
