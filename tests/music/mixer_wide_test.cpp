@@ -1,0 +1,76 @@
+// The four-frames-at-a-time mixing loop: every float it writes must equal
+// the one-frame loop's bit for bit, and the floats past its run must stay.
+#include "music/mixer_wide.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+// One frame as the plain loop mixes it: the interpolated value scaled by
+// 2^31 in integers, widened, times each gain, added in double and stored
+// back in single precision.
+void mixPlainFrames(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count, double gain0,
+                    double gain1)
+{
+    for (int32_t i = 0; i < count; ++i, x += delta) {
+        const uint32_t whole = uint32_t(x >> 32);
+        const int64_t s0 = data[whole];
+        const int64_t value = s0 * (int64_t(1) << 31) + int64_t(uint32_t(x) >> 1) * (data[whole + 1] - s0);
+        out[2 * i] = float(double(out[2 * i]) + double(value) * gain0);
+        out[2 * i + 1] = float(double(out[2 * i + 1]) + double(value) * gain1);
+    }
+}
+
+struct WideCase {
+    int32_t count;
+    bool backward;
+    uint64_t stride;  // even: positions keep their lowest bit clear
+};
+
+class MixerWide : public testing::TestWithParam<WideCase> {};
+
+TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
+{
+    if (!wideMixingAvailable())
+        GTEST_SKIP() << "the processor has no AVX2";
+    const WideCase c = GetParam();
+    constexpr int32_t dataLength = 4096;
+    constexpr int32_t margin = 6;  // floats past the run, which must not change
+    std::mt19937 random(uint32_t(c.count * 7 + c.backward));
+    std::vector<int16_t> data(dataLength);
+    for (int16_t& s : data)
+        s = int16_t(random());
+    // The extremes, where sign handling would show.
+    data[100] = -32768;
+    data[101] = 32767;
+    data[102] = -32768;
+    const uint64_t delta = c.backward ? uint64_t(0) - c.stride : c.stride;
+    const uint64_t span = uint64_t(c.count) * c.stride;
+    const uint64_t start = (c.backward ? span + (uint64_t(99) << 32) : uint64_t(99) << 32) | 0xFFFFFFFEu;
+    std::vector<float> mixed(size_t(2 * c.count + margin));
+    for (float& f : mixed)
+        f = float(int32_t(random() % 20001) - 10000) * 0.37f;
+    std::vector<float> expected = mixed;
+
+    const double gain0 = 0.7372549019607844 / 2147483648.0;
+    const double gain1 = 0.0039215686274509803 / 2147483648.0;
+    EXPECT_EQ(mixSteadyWide(data.data(), start, delta, mixed.data(), c.count, gain0, gain1), c.count);
+    mixPlainFrames(data.data(), start, delta, expected.data(), c.count, gain0, gain1);
+    ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
+}
+
+// Counts around the group of four (the masked tail), long runs, steps
+// below and above one frame, both directions.
+INSTANTIATE_TEST_SUITE_P(Runs, MixerWide,
+                         testing::Values(WideCase{1, false, 0x00000002ull}, WideCase{2, false, 0x3A2C5E10ull},
+                                         WideCase{3, true, 0x3A2C5E10ull}, WideCase{4, false, 0x1'0000'0000ull},
+                                         WideCase{5, true, 0x1'8000'0002ull}, WideCase{7, false, 0x2'4567'89ACull},
+                                         WideCase{8, true, 0x0'FFFF'FFFEull}, WideCase{881, false, 0x0'9F3A'1C04ull},
+                                         WideCase{882, true, 0x0'5D2E'7F16ull}, WideCase{883, false, 0x1'0C4A'2B3Eull}));
+
+}  // namespace
