@@ -18,7 +18,10 @@
 namespace {
 
 constexpr const char* windowTitle = "(T)ulvO";
-constexpr double boxWaitSeconds = 10.0;
+// Generous: the tests share a loaded machine; each wait ends once its
+// condition holds.
+constexpr double boxWaitSeconds = 30.0;
+constexpr double boxAnswerSeconds = 30.0;
 
 // What a box watcher saw.
 struct BoxSeen {
@@ -27,7 +30,9 @@ struct BoxSeen {
 };
 
 // Waits for a box titled caption, notes whether the demo window is shown at
-// that moment, and answers the box with key.
+// that moment, and answers the box with key (again while it is still shown).
+// The watcher runs beside SDL's own thread and asks the server through Xlib,
+// forking nothing.
 std::future<BoxSeen> answerBox(const XvfbServer& server, const std::string& caption,
                                const std::string& key)
 {
@@ -40,7 +45,7 @@ std::future<BoxSeen> answerBox(const XvfbServer& server, const std::string& capt
         for (const XWindow& window : findWindows(server, windowTitle))
             result.demoWindowShown = result.demoWindowShown ||
                                      (window.mapped && window.width == 640 && window.height == 480);
-        pressKey(server, box, key);
+        answerWindow(server, box, key, boxAnswerSeconds);
         return result;
     });
 }

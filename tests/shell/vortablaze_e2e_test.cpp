@@ -17,14 +17,15 @@ constexpr int demoHeight = 480;
 
 // Guards: a program stuck in a box ignores SIGTERM, so it is killed outright.
 constexpr const char* killAfterSeconds = "200";
-constexpr double boxWaitSeconds = 15.0;
+// Waits are generous: the tests share a loaded machine with builds and other
+// tests, and each wait ends as soon as its condition holds.
+constexpr double boxWaitSeconds = 30.0;
 constexpr double windowWaitSeconds = 30.0;
 constexpr double promptExitSeconds = 5.0;
-constexpr double keyHoldSeconds = 0.15;
-constexpr int boxAnswerAttempts = 10;
-constexpr double boxAnswerSeconds = 0.5;
-// Time a box takes to draw itself after it appears.
-constexpr std::chrono::milliseconds boxDrawSeconds{500};
+constexpr double boxAnswerSeconds = 30.0;
+// A box has drawn itself once two looks this far apart see the same pixels.
+constexpr std::chrono::milliseconds boxDrawnInterval{300};
+constexpr double boxDrawSeconds = 15.0;
 
 // The demo's own length after its first frame, and what set-up may add.
 constexpr double demoSeconds = 116.0;
@@ -85,48 +86,55 @@ protected:
         return window;
     }
 
-    // Runs the demo for a few seconds, then presses Escape: it must exit
-    // promptly with code 0.
+    // Runs the demo for a few seconds, then holds Escape down: it must exit
+    // promptly with code 0. The demo looks at whether Escape is down between
+    // frames, so the key is held until the program ends, as a person would:
+    // a frame can take longer than any fixed hold on a loaded machine, and a
+    // press and release taken in the same round would go unseen.
     void expectEscapeEndsIt(const XWindow& window)
     {
         std::this_thread::sleep_for(std::chrono::seconds(3));
         ASSERT_TRUE(programRunning(&program));
-        holdKey(server, window, "Escape", keyHoldSeconds);
+        setKeyHeld(server, window, "Escape", true);
         EXPECT_EQ(waitForProgram(&program, promptExitSeconds), 0);
+        setKeyHeld(server, window, "Escape", false);
     }
 
-    // Presses key on a box until the box is gone: a box takes keys only once
-    // its own event loop runs, a little after it appears.
+    // Answers a box with key: presses it again while the box is still shown
+    // (a box takes keys only once its own event loop runs), and never sends
+    // it to a later window that got the box's id.
     void answerBox(const XWindow& box, const char* key)
     {
-        for (int attempt = 0; attempt < boxAnswerAttempts; ++attempt) {
-            pressKey(server, box, key);
-            const double deadline = nowSeconds() + boxAnswerSeconds;
-            while (nowSeconds() < deadline) {
-                bool shown = false;
-                for (const XWindow& window : findWindows(server, box.name))
-                    shown = shown || (window.mapped && window.id == box.id &&
-                                      window.width == box.width && window.height == box.height);
-                if (!shown)
-                    return;
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
+        EXPECT_TRUE(answerWindow(server, box, key, boxAnswerSeconds))
+            << "the box \"" << box.name << "\" does not take " << key;
+    }
+
+    // The window's pixels once it has drawn itself: two looks a little apart
+    // see the same pixels (the last look when that does not happen in time).
+    std::vector<uint32_t> drawnPixels(const XWindow& window)
+    {
+        const double deadline = nowSeconds() + boxDrawSeconds;
+        std::this_thread::sleep_for(boxDrawnInterval);
+        std::vector<uint32_t> previous = windowPixels(server, window);
+        for (;;) {
+            std::this_thread::sleep_for(boxDrawnInterval);
+            std::vector<uint32_t> now = windowPixels(server, window);
+            if ((!now.empty() && now == previous) || nowSeconds() >= deadline)
+                return now;
+            previous = std::move(now);
         }
-        ADD_FAILURE() << "the box \"" << box.name << "\" does not take " << key;
     }
 
     // Checks that box reads text: it must look the same, pixel for pixel, as
     // a box of that kind (ok or yesno), icon and caption made with the text.
     void expectBoxReads(const XWindow& box, const char* kind, const char* icon, const char* text)
     {
-        std::this_thread::sleep_for(boxDrawSeconds);
-        const std::vector<uint32_t> shown = windowPixels(server, box);
+        const std::vector<uint32_t> shown = drawnPixels(box);
         ChildProcess reference;
         ASSERT_TRUE(startProgram(&reference, {messageBoxPath, kind, icon, text, box.name}, {}));
         const XWindow referenceBox = waitForBox(box.name, XWindow{}, box.id);
         ASSERT_FALSE(referenceBox.id.empty()) << "no reference box";
-        std::this_thread::sleep_for(boxDrawSeconds);
-        const std::vector<uint32_t> expected = windowPixels(server, referenceBox);
+        const std::vector<uint32_t> expected = drawnPixels(referenceBox);
         answerBox(referenceBox, std::string(kind) == "yesno" ? "Escape" : "Return");
         EXPECT_EQ(waitForProgram(&reference, promptExitSeconds), 0);
         EXPECT_FALSE(shown.empty());

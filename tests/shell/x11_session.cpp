@@ -13,23 +13,28 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
-#include <sstream>
 #include <thread>
 
 namespace {
 
-// How long Xvfb may take to come up.
-constexpr int xvfbStartMilliseconds = 10000;
+// How long Xvfb may take to come up, and to go on SIGTERM, on a loaded machine.
+constexpr int xvfbStartMilliseconds = 30000;
+constexpr double xvfbStopSeconds = 10.0;
 // Display numbers tried for a private server.
 constexpr int xvfbFirstDisplay = 200;
 constexpr int xvfbDisplaySpread = 700;
 constexpr int xvfbDisplayAttempts = 50;
 // Poll interval of the waits.
 constexpr auto pollInterval = std::chrono::milliseconds(50);
+// How long a shown window has to take a key before it gets it again.
+constexpr double keyRetrySeconds = 1.0;
 
 // Starts a child in its own process group, so that it and its children can
-// be killed together. A quiet child has its output thrown away.
+// be killed together. A quiet child has its output thrown away. Everything
+// the child needs is made before fork: a test process can have other threads
+// (SDL's, Mesa's, a box watcher), and after fork only async-signal-safe calls
+// are sound. The child's death signal follows the thread that forks it, so
+// call this from the test's main thread.
 pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
             bool quiet)
 {
@@ -37,14 +42,30 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
     for (const std::string& argument : arguments)
         argv.push_back(const_cast<char*>(argument.c_str()));
     argv.push_back(nullptr);
+    std::vector<std::string> entries;
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        bool replaced = false;
+        for (const std::string& extra : environment)
+            replaced = replaced || text.compare(0, extra.find('=') + 1, extra, 0,
+                                                extra.find('=') + 1) == 0;
+        if (!replaced)
+            entries.push_back(text);
+    }
+    entries.insert(entries.end(), environment.begin(), environment.end());
+    std::vector<char*> envp;
+    for (const std::string& entry : entries)
+        envp.push_back(const_cast<char*>(entry.c_str()));
+    envp.push_back(nullptr);
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid != 0)
         return pid;
     setpgid(0, 0);
     // Nothing outlives a test that is killed.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (const std::string& entry : environment)
-        putenv(const_cast<char*>(entry.c_str()));
+    if (getppid() != parent)
+        _exit(127);
     const int devNull = open("/dev/null", O_RDWR);
     if (devNull >= 0) {
         dup2(devNull, STDIN_FILENO);
@@ -53,7 +74,7 @@ pid_t spawn(const std::vector<std::string>& arguments, const std::vector<std::st
             dup2(devNull, STDERR_FILENO);
         }
     }
-    execvp(argv[0], argv.data());
+    execvpe(argv[0], argv.data(), envp.data());
     _exit(127);
 }
 
@@ -76,8 +97,13 @@ bool startXvfbOn(XvfbServer* server, int number, int width, int height)
         return false;
     fcntl(fds[0], F_SETFD, FD_CLOEXEC);
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    // -noreset: by default the server starts afresh whenever its last client
+    // leaves. The program under test has no connection between one message
+    // box and the next window, so each look the test takes then would end in
+    // a reset, and a client that connects during one can hang or lose its
+    // windows.
     server->pid = spawn({"Xvfb", ":" + std::to_string(number), "-displayfd", std::to_string(fds[1]),
-                         "-screen", "0", screen, "-nolisten", "tcp"},
+                         "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
                         {}, true);
     close(fds[1]);
     std::string written;
@@ -120,7 +146,15 @@ void stopXvfb(XvfbServer* server)
     if (server->pid > 0) {
         kill(-server->pid, SIGTERM);
         kill(server->pid, SIGTERM);
-        waitpid(server->pid, nullptr, 0);
+        const double deadline = nowSeconds() + xvfbStopSeconds;
+        while (waitpid(server->pid, nullptr, WNOHANG) == 0) {
+            if (nowSeconds() >= deadline) {
+                kill(-server->pid, SIGKILL);
+                waitpid(server->pid, nullptr, 0);
+                break;
+            }
+            std::this_thread::sleep_for(pollInterval);
+        }
     }
     server->pid = -1;
     server->display = -1;
@@ -152,32 +186,160 @@ std::string runCommand(const std::string& command)
     return output;
 }
 
-std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name)
+namespace {
+
+// The window's title: _NET_WM_NAME when it has one, else WM_NAME.
+std::string windowTitle(Display* display, Window window)
 {
-    const std::string display = " -display :" + std::to_string(server.display);
-    const std::string tree = runCommand("xwininfo -root -children" + display + " 2>/dev/null");
-    // e.g.   0x200002 "(T)ulvO": ("vortablaze" "vortablaze")  640x480+0+0  +0+0
-    static const std::regex line(
-        R"re(^\s*(0x[0-9a-f]+) "(.*)": \(.*\)\s+(\d+)x(\d+)[+-]-?\d+[+-]-?\d+\s+\+(-?\d+)\+(-?\d+))re");
+    Atom type;
+    int format;
+    unsigned long count, left;
+    unsigned char* value = nullptr;
+    std::string title;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
+                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
+                           &count, &left, &value) == Success &&
+        value != nullptr && format == 8) {
+        title.assign(reinterpret_cast<char*>(value), count);
+        XFree(value);
+        return title;
+    }
+    if (value != nullptr)
+        XFree(value);
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name != nullptr) {
+        title = name;
+        XFree(name);
+    }
+    return title;
+}
+
+// The top-level windows titled name, read while the server is grabbed (the
+// caller holds the grab), so none can go away between the questions.
+std::vector<XWindow> windowsNamed(Display* display, const std::string& name)
+{
     std::vector<XWindow> windows;
-    std::istringstream lines(tree);
-    std::string text;
-    while (std::getline(lines, text)) {
-        std::smatch m;
-        if (!std::regex_search(text, m, line) || m[2].str() != name)
+    const Window root = DefaultRootWindow(display);
+    Window rootReturn, parent;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+        return windows;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (windowTitle(display, children[i]) != name)
+            continue;
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display, children[i], &attributes))
             continue;
         XWindow window;
-        window.id = m[1].str();
-        window.name = m[2].str();
-        window.width = std::stoi(m[3].str());
-        window.height = std::stoi(m[4].str());
-        window.x = std::stoi(m[5].str());
-        window.y = std::stoi(m[6].str());
-        const std::string info = runCommand("xwininfo -id " + window.id + display + " 2>/dev/null");
-        window.mapped = info.find("Map State: IsViewable") != std::string::npos;
+        char id[32];
+        std::snprintf(id, sizeof id, "0x%lx", children[i]);
+        window.id = id;
+        window.name = name;
+        window.width = attributes.width;
+        window.height = attributes.height;
+        Window child;
+        XTranslateCoordinates(display, children[i], root, 0, 0, &window.x, &window.y, &child);
+        window.mapped = attributes.map_state == IsViewable;
         windows.push_back(window);
     }
+    if (children != nullptr)
+        XFree(children);
     return windows;
+}
+
+// A connection of the test's own to the server; null when it cannot connect.
+Display* openDisplay(const XvfbServer& server)
+{
+    return XOpenDisplay((":" + std::to_string(server.display)).c_str());
+}
+
+// Whether window is still shown as it was found: same id, title and size.
+bool stillShown(Display* display, const XWindow& window)
+{
+    for (const XWindow& now : windowsNamed(display, window.name))
+        if (now.id == window.id && now.mapped && now.width == window.width &&
+            now.height == window.height)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+// Asked through Xlib, not xwininfo: no process is forked for it (a box
+// watcher thread may run beside SDL, which forks its message boxes), and the
+// answer is one consistent picture of the server.
+std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name)
+{
+    std::vector<XWindow> windows;
+    Display* display = openDisplay(server);
+    if (display == nullptr)
+        return windows;
+    XGrabServer(display);
+    windows = windowsNamed(display, name);
+    XUngrabServer(display);
+    XCloseDisplay(display);
+    return windows;
+}
+
+bool pressKeyIfShown(const XvfbServer& server, const XWindow& window, const std::string& key)
+{
+    Display* display = openDisplay(server);
+    if (display == nullptr)
+        return false;
+    const KeySym keySym = XStringToKeysym(key.c_str());
+    const KeyCode keyCode = keySym == NoSymbol ? 0 : XKeysymToKeycode(display, keySym);
+    // Checked and sent under one grab: no other client runs in between, so
+    // the key cannot reach a later window that got the same id.
+    XGrabServer(display);
+    const bool shown = keyCode != 0 && stillShown(display, window);
+    if (shown) {
+        XKeyEvent event{};
+        event.display = display;
+        event.window = Window(std::stoul(window.id, nullptr, 16));
+        event.root = DefaultRootWindow(display);
+        event.subwindow = None;
+        event.time = CurrentTime;
+        event.x = event.y = event.x_root = event.y_root = 1;
+        event.same_screen = True;
+        event.keycode = keyCode;
+        event.type = KeyPress;
+        XSendEvent(display, event.window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
+        event.type = KeyRelease;
+        XSendEvent(display, event.window, True, KeyReleaseMask,
+                   reinterpret_cast<XEvent*>(&event));
+    }
+    XUngrabServer(display);
+    XSync(display, False);
+    XCloseDisplay(display);
+    return shown;
+}
+
+bool answerWindow(const XvfbServer& server, const XWindow& window, const std::string& key,
+                  double seconds)
+{
+    const double deadline = nowSeconds() + seconds;
+    double nextPress = 0;
+    for (;;) {
+        const double now = nowSeconds();
+        if (now >= nextPress) {
+            if (!pressKeyIfShown(server, window, key))
+                return true;
+            nextPress = now + keyRetrySeconds;
+        }
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(pollInterval);
+        Display* display = openDisplay(server);
+        if (display == nullptr)
+            continue;
+        XGrabServer(display);
+        const bool shown = stillShown(display, window);
+        XUngrabServer(display);
+        XCloseDisplay(display);
+        if (!shown)
+            return true;
+    }
 }
 
 bool waitForWindow(const XvfbServer& server, const std::string& name, int width, int height,
@@ -219,9 +381,15 @@ void pressKey(const XvfbServer& server, const XWindow& window, const std::string
 void holdKey(const XvfbServer& server, const XWindow& window, const std::string& key,
              double seconds)
 {
-    runCommand("xdotool keydown --window " + window.id + " " + key + " 2>/dev/null");
+    setKeyHeld(server, window, key, true);
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
-    runCommand("xdotool keyup --window " + window.id + " " + key + " 2>/dev/null");
+    setKeyHeld(server, window, key, false);
+}
+
+void setKeyHeld(const XvfbServer& server, const XWindow& window, const std::string& key, bool down)
+{
+    runCommand(std::string("xdotool ") + (down ? "keydown" : "keyup") + " --window " + window.id +
+               " " + key + " 2>/dev/null");
 }
 
 void requestClose(const XvfbServer& server, const XWindow& window)

@@ -31,7 +31,7 @@ struct XWindow {
     bool mapped = false;
 };
 
-// The windows whose title is name, on the server (viewable or not).
+// The top-level windows whose title is name, on the server (viewable or not).
 std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name);
 
 // Waits up to seconds for a mapped window titled name whose size matches
@@ -45,11 +45,27 @@ bool waitForNoWindow(const XvfbServer& server, const std::string& name, double s
 // Sends a key press and release (xdotool key name) to the window.
 void pressKey(const XvfbServer& server, const XWindow& window, const std::string& key);
 
+// Sends a key press and release (a keysym name such as "Return") to the
+// window if it is still shown as found (same id, title and size). False when
+// it is not: a window that follows a closed one can get the same id, and must
+// not take a key meant for the one before.
+bool pressKeyIfShown(const XvfbServer& server, const XWindow& window, const std::string& key);
+
+// Answers a window (a message box) with key: presses it, and again every
+// second while the window is still shown, since a box under load may take a
+// while to read its keys. True once the window is gone; false when it is
+// still shown after seconds.
+bool answerWindow(const XvfbServer& server, const XWindow& window, const std::string& key,
+                  double seconds);
+
 // Holds a key down on the window for seconds, then lets it go, as a person
 // does: the demo reads whether a key is held, so a press and release that
 // arrive together between two frames would go unseen.
 void holdKey(const XvfbServer& server, const XWindow& window, const std::string& key,
              double seconds);
+
+// Presses (down) or lets go of (not down) a key on the window.
+void setKeyHeld(const XvfbServer& server, const XWindow& window, const std::string& key, bool down);
 
 // Asks the window to close, as a window manager's close box does
 // (WM_DELETE_WINDOW).
