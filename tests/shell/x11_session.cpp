@@ -3,6 +3,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -188,130 +190,202 @@ std::string runCommand(const std::string& command)
 
 namespace {
 
-// The window's title: _NET_WM_NAME when it has one, else WM_NAME.
-std::string windowTitle(Display* display, Window window)
+// Key names the box helpers know, with their keysyms. Looked up here rather
+// than through Xlib (see windowsNamed).
+struct KeyName {
+    const char* name;
+    xcb_keysym_t keySym;
+};
+constexpr KeyName keyNames[] = {
+    {"Return", 0xff0d}, {"Escape", 0xff1b}, {"space", 0x0020}, {"n", 0x006e}, {"y", 0x0079},
+};
+
+// A connection of the test's own to the server, through XCB: null when it
+// cannot connect.
+xcb_connection_t* connectTo(const XvfbServer& server)
 {
-    Atom type;
-    int format;
-    unsigned long count, left;
-    unsigned char* value = nullptr;
-    std::string title;
-    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_NAME", False), 0, 1024,
-                           False, XInternAtom(display, "UTF8_STRING", False), &type, &format,
-                           &count, &left, &value) == Success &&
-        value != nullptr && format == 8) {
-        title.assign(reinterpret_cast<char*>(value), count);
-        XFree(value);
-        return title;
+    xcb_connection_t* connection =
+        xcb_connect((":" + std::to_string(server.display)).c_str(), nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return nullptr;
     }
-    if (value != nullptr)
-        XFree(value);
-    char* name = nullptr;
-    if (XFetchName(display, window, &name) && name != nullptr) {
-        title = name;
-        XFree(name);
-    }
-    return title;
+    return connection;
 }
 
-// The top-level windows titled name, read while the server is grabbed (the
-// caller holds the grab), so none can go away between the questions.
-std::vector<XWindow> windowsNamed(Display* display, const std::string& name)
+xcb_window_t rootOf(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+xcb_atom_t atomNamed(xcb_connection_t* connection, const char* name)
+{
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t atom = reply != nullptr ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    return atom;
+}
+
+// A text property of the window; empty when it has none.
+std::string textProperty(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property)
+{
+    constexpr uint32_t longestTitleWords = 1024;
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, window, property, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                         longestTitleWords),
+        nullptr);
+    std::string text;
+    if (reply != nullptr && reply->format == 8)
+        text.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return text;
+}
+
+// The top-level windows titled name (_NET_WM_NAME, else WM_NAME), read while
+// the caller holds a server grab, so that none can go away in between. The
+// helpers speak XCB and not Xlib: a box watcher thread runs beside SDL, which
+// forks its message boxes, and a box forked while this thread held one of
+// Xlib's process-wide locks would wait on it forever. XCB locks only the
+// connection, which the box never uses.
+std::vector<XWindow> windowsNamed(xcb_connection_t* connection, const std::string& name)
 {
     std::vector<XWindow> windows;
-    const Window root = DefaultRootWindow(display);
-    Window rootReturn, parent;
-    Window* children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, root, &rootReturn, &parent, &children, &count))
+    const xcb_window_t root = rootOf(connection);
+    const xcb_atom_t netWmName = atomNamed(connection, "_NET_WM_NAME");
+    xcb_query_tree_reply_t* tree =
+        xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (tree == nullptr)
         return windows;
-    for (unsigned int i = 0; i < count; ++i) {
-        if (windowTitle(display, children[i]) != name)
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const int count = xcb_query_tree_children_length(tree);
+    for (int i = 0; i < count; ++i) {
+        std::string title = textProperty(connection, children[i], netWmName);
+        if (title.empty())
+            title = textProperty(connection, children[i], XCB_ATOM_WM_NAME);
+        if (title != name)
             continue;
-        XWindowAttributes attributes;
-        if (!XGetWindowAttributes(display, children[i], &attributes))
-            continue;
-        XWindow window;
-        char id[32];
-        std::snprintf(id, sizeof id, "0x%lx", children[i]);
-        window.id = id;
-        window.name = name;
-        window.width = attributes.width;
-        window.height = attributes.height;
-        Window child;
-        XTranslateCoordinates(display, children[i], root, 0, 0, &window.x, &window.y, &child);
-        window.mapped = attributes.map_state == IsViewable;
-        windows.push_back(window);
+        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
+            connection, xcb_get_window_attributes(connection, children[i]), nullptr);
+        xcb_get_geometry_reply_t* geometry =
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, children[i]), nullptr);
+        xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+            connection, xcb_translate_coordinates(connection, children[i], root, 0, 0), nullptr);
+        if (attributes != nullptr && geometry != nullptr && origin != nullptr) {
+            XWindow window;
+            char id[32];
+            std::snprintf(id, sizeof id, "0x%x", unsigned(children[i]));
+            window.id = id;
+            window.name = name;
+            window.width = geometry->width;
+            window.height = geometry->height;
+            window.x = origin->dst_x;
+            window.y = origin->dst_y;
+            window.mapped = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            windows.push_back(window);
+        }
+        std::free(attributes);
+        std::free(geometry);
+        std::free(origin);
     }
-    if (children != nullptr)
-        XFree(children);
+    std::free(tree);
     return windows;
 }
 
-// A connection of the test's own to the server; null when it cannot connect.
-Display* openDisplay(const XvfbServer& server)
-{
-    return XOpenDisplay((":" + std::to_string(server.display)).c_str());
-}
-
 // Whether window is still shown as it was found: same id, title and size.
-bool stillShown(Display* display, const XWindow& window)
+bool stillShown(xcb_connection_t* connection, const XWindow& window)
 {
-    for (const XWindow& now : windowsNamed(display, window.name))
+    for (const XWindow& now : windowsNamed(connection, window.name))
         if (now.id == window.id && now.mapped && now.width == window.width &&
             now.height == window.height)
             return true;
     return false;
 }
 
+// Whether window is still shown, asked under a grab.
+bool stillShown(const XvfbServer& server, const XWindow& window)
+{
+    xcb_connection_t* connection = connectTo(server);
+    if (connection == nullptr)
+        return false;
+    xcb_grab_server(connection);
+    const bool shown = stillShown(connection, window);
+    xcb_ungrab_server(connection);
+    xcb_disconnect(connection);
+    return shown;
+}
+
+// The key code that gives keySym unshifted; 0 when no key does.
+xcb_keycode_t keyCodeOf(xcb_connection_t* connection, xcb_keysym_t keySym)
+{
+    const xcb_setup_t* setup = xcb_get_setup(connection);
+    const xcb_keycode_t first = setup->min_keycode;
+    const int count = setup->max_keycode - setup->min_keycode + 1;
+    xcb_get_keyboard_mapping_reply_t* mapping = xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, first, uint8_t(count)), nullptr);
+    xcb_keycode_t found = 0;
+    if (mapping != nullptr) {
+        const xcb_keysym_t* symbols = xcb_get_keyboard_mapping_keysyms(mapping);
+        const int perCode = mapping->keysyms_per_keycode;
+        for (int code = 0; code < count && found == 0; ++code)
+            if (perCode > 0 && symbols[code * perCode] == keySym)
+                found = xcb_keycode_t(first + code);
+    }
+    std::free(mapping);
+    return found;
+}
+
 }  // namespace
 
-// Asked through Xlib, not xwininfo: no process is forked for it (a box
-// watcher thread may run beside SDL, which forks its message boxes), and the
-// answer is one consistent picture of the server.
 std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name)
 {
     std::vector<XWindow> windows;
-    Display* display = openDisplay(server);
-    if (display == nullptr)
+    xcb_connection_t* connection = connectTo(server);
+    if (connection == nullptr)
         return windows;
-    XGrabServer(display);
-    windows = windowsNamed(display, name);
-    XUngrabServer(display);
-    XCloseDisplay(display);
+    xcb_grab_server(connection);
+    windows = windowsNamed(connection, name);
+    xcb_ungrab_server(connection);
+    xcb_disconnect(connection);
     return windows;
 }
 
 bool pressKeyIfShown(const XvfbServer& server, const XWindow& window, const std::string& key)
 {
-    Display* display = openDisplay(server);
-    if (display == nullptr)
+    xcb_keysym_t keySym = 0;
+    for (const KeyName& entry : keyNames)
+        if (key == entry.name)
+            keySym = entry.keySym;
+    xcb_connection_t* connection = connectTo(server);
+    if (connection == nullptr)
         return false;
-    const KeySym keySym = XStringToKeysym(key.c_str());
-    const KeyCode keyCode = keySym == NoSymbol ? 0 : XKeysymToKeycode(display, keySym);
+    const xcb_keycode_t keyCode = keySym == 0 ? 0 : keyCodeOf(connection, keySym);
     // Checked and sent under one grab: no other client runs in between, so
     // the key cannot reach a later window that got the same id.
-    XGrabServer(display);
-    const bool shown = keyCode != 0 && stillShown(display, window);
+    xcb_grab_server(connection);
+    const bool shown = keyCode != 0 && stillShown(connection, window);
     if (shown) {
-        XKeyEvent event{};
-        event.display = display;
-        event.window = Window(std::stoul(window.id, nullptr, 16));
-        event.root = DefaultRootWindow(display);
-        event.subwindow = None;
-        event.time = CurrentTime;
-        event.x = event.y = event.x_root = event.y_root = 1;
-        event.same_screen = True;
-        event.keycode = keyCode;
-        event.type = KeyPress;
-        XSendEvent(display, event.window, True, KeyPressMask, reinterpret_cast<XEvent*>(&event));
-        event.type = KeyRelease;
-        XSendEvent(display, event.window, True, KeyReleaseMask,
-                   reinterpret_cast<XEvent*>(&event));
+        const xcb_window_t target = xcb_window_t(std::stoul(window.id, nullptr, 16));
+        xcb_key_press_event_t event{};
+        event.detail = keyCode;
+        event.time = XCB_CURRENT_TIME;
+        event.root = rootOf(connection);
+        event.event = target;
+        event.child = XCB_NONE;
+        event.root_x = event.root_y = event.event_x = event.event_y = 1;
+        event.same_screen = 1;
+        event.response_type = XCB_KEY_PRESS;
+        xcb_send_event(connection, 1, target, XCB_EVENT_MASK_KEY_PRESS,
+                       reinterpret_cast<const char*>(&event));
+        event.response_type = XCB_KEY_RELEASE;
+        xcb_send_event(connection, 1, target, XCB_EVENT_MASK_KEY_RELEASE,
+                       reinterpret_cast<const char*>(&event));
     }
-    XUngrabServer(display);
-    XSync(display, False);
-    XCloseDisplay(display);
+    xcb_ungrab_server(connection);
+    std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    xcb_disconnect(connection);
     return shown;
 }
 
@@ -321,24 +395,16 @@ bool answerWindow(const XvfbServer& server, const XWindow& window, const std::st
     const double deadline = nowSeconds() + seconds;
     double nextPress = 0;
     for (;;) {
+        if (!stillShown(server, window))
+            return true;
         const double now = nowSeconds();
-        if (now >= nextPress) {
-            if (!pressKeyIfShown(server, window, key))
-                return true;
-            nextPress = now + keyRetrySeconds;
-        }
         if (now >= deadline)
             return false;
+        if (now >= nextPress) {
+            pressKeyIfShown(server, window, key);
+            nextPress = now + keyRetrySeconds;
+        }
         std::this_thread::sleep_for(pollInterval);
-        Display* display = openDisplay(server);
-        if (display == nullptr)
-            continue;
-        XGrabServer(display);
-        const bool shown = stillShown(display, window);
-        XUngrabServer(display);
-        XCloseDisplay(display);
-        if (!shown)
-            return true;
     }
 }
 

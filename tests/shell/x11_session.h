@@ -31,6 +31,10 @@ struct XWindow {
     bool mapped = false;
 };
 
+// The window helpers below, up to answerWindow, may run on a thread beside
+// SDL (they fork nothing and take no Xlib lock); the others belong to the
+// test's main thread.
+
 // The top-level windows whose title is name, on the server (viewable or not).
 std::vector<XWindow> findWindows(const XvfbServer& server, const std::string& name);
 
