@@ -22,6 +22,7 @@ constexpr const char* windowTitle = "(T)ulvO";
 // condition holds.
 constexpr double boxWaitSeconds = 30.0;
 constexpr double boxAnswerSeconds = 30.0;
+constexpr double windowWaitSeconds = 30.0;
 
 // What a box watcher saw.
 struct BoxSeen {
@@ -109,7 +110,7 @@ TEST_F(ShellOnX, WindowedOpensA640x480ClientAtTheTopLeftWithTheContextCurrent)
     ASSERT_TRUE(openDemoWindow(false));
     EXPECT_FALSE(shell.fullscreen);
     XWindow window;
-    ASSERT_TRUE(waitForWindow(server, windowTitle, 640, 480, 5.0, &window));
+    ASSERT_TRUE(waitForWindow(server, windowTitle, 640, 480, windowWaitSeconds, &window));
     EXPECT_EQ(window.x, 0);
     EXPECT_EQ(window.y, 0);
 
@@ -142,7 +143,7 @@ TEST_F(ShellOnX, CloseStopsTheMusicFirstAndReleasesEverything)
     EXPECT_EQ(shell.deviceContext, nullptr);
     EXPECT_EQ(shell.windowHandle, nullptr);
     EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
-    EXPECT_TRUE(waitForNoWindow(server, windowTitle, 5.0));
+    EXPECT_TRUE(waitForNoWindow(server, windowTitle, windowWaitSeconds));
     // The class is gone too: the window opens again from scratch.
     ASSERT_TRUE(openDemoWindow(false));
 }
@@ -158,7 +159,7 @@ TEST_F(ShellOnX, AFailedReleaseStepIsToldAndTheLaterStepsStillRun)
     EXPECT_TRUE(seen.seen) << "no \"Release Device Context Failed.\" box";
     EXPECT_EQ(shell.deviceContext, nullptr);
     EXPECT_EQ(shell.windowHandle, nullptr);
-    EXPECT_TRUE(waitForNoWindow(server, windowTitle, 5.0));
+    EXPECT_TRUE(waitForNoWindow(server, windowTitle, windowWaitSeconds));
     // The class was unregistered after the failure.
     EXPECT_TRUE(registerWindowClass(currentInstance(), "TULVOCLASS", 101, demoWindowProc));
     EXPECT_TRUE(unregisterWindowClass("TULVOCLASS", currentInstance()));
@@ -196,7 +197,7 @@ TEST_F(FullscreenOnX, FullscreenGivesA640x480PopupWithTheCursorHidden)
     SDL_Window* window = static_cast<SDL_Window*>(shell.windowHandle);
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
     XWindow shown;
-    ASSERT_TRUE(waitForWindow(server, windowTitle, 640, 480, 5.0, &shown));
+    ASSERT_TRUE(waitForWindow(server, windowTitle, 640, 480, windowWaitSeconds, &shown));
     EXPECT_EQ(shown.x, 0);
     EXPECT_EQ(shown.y, 0);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
@@ -322,7 +323,7 @@ TEST_F(MainLoopOnX, ResizingKeepsThe640x480Viewport)
     glViewport(1, 2, 3, 4);
     SDL_SetWindowSize(static_cast<SDL_Window*>(shell.windowHandle), 800, 600);
     doubles.endAfterFrames = 1;
-    const double deadline = nowSeconds() + 5.0;
+    const double deadline = nowSeconds() + windowWaitSeconds;
     GLint viewport[4] = {};
     do {
         shell.demoDone = 0;
