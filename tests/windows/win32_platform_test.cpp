@@ -124,29 +124,29 @@ TEST(Win32Thread, RunsTheEntryAtTimeCriticalPriority)
 constexpr int32_t ringFrames = 88400;
 constexpr int32_t rate = 44100;
 
-TEST(Win32WaveOut, LoopingBufferPlaysPastItsLengthAtRealTime)
+// The position keeps rising past the ring's length: the one header loops.
+// How close to real time it plays is measured by the xmplay check of
+// wine-checks.sh; here a loaded machine only makes the wait longer.
+TEST(Win32WaveOut, LoopingBufferPlaysPastItsLength)
 {
     ASSERT_TRUE(openAudioDevice(rate)) << "no wave-out device";
     std::vector<int16_t> ring(size_t(ringFrames) * 2, 0);
     EXPECT_EQ(audioPlayPosition(), 0u);
     playAudioLoop(ring.data(), ringFrames);
     const double start = counterSeconds();
+    const uint64_t pastOneAndAHalfRings = uint64_t(ringFrames) * 3 / 2;
     uint64_t previous = 0;
     uint64_t position = 0;
     double now = start;
-    // Past one and a half rings: the header loops.
-    while (now - start < 3.5) {
+    while (position <= pastOneAndAHalfRings && now - start < 20.0) {
         sleepMilliseconds(5);
         position = audioPlayPosition();
         EXPECT_GE(position, previous);
         previous = position;
         now = counterSeconds();
     }
-    EXPECT_GT(position, uint64_t(ringFrames) * 3 / 2);
-    const double ratio = double(position) / rate / (now - start);
-    RecordProperty("realTimeRatio", std::to_string(ratio));
-    EXPECT_GT(ratio, 0.8);
-    EXPECT_LT(ratio, 1.2);
+    EXPECT_GT(position, pastOneAndAHalfRings);
+    RecordProperty("realTimeRatio", std::to_string(double(position) / rate / (now - start)));
 
     resetAudioDevice();
     EXPECT_EQ(audioPlayPosition(), 0u);

@@ -182,6 +182,22 @@ wait_exit() {
 
 press() { DISPLAY=:$1 xdotool key "$2" >/dev/null 2>&1; }
 
+# escape_until_exit DISPLAY SECONDS: holds Escape longer than a frame and
+# again until the demo has gone, then waits for it (sets demo_status). The
+# loop reads whether Escape is held when it finds no message waiting, so a
+# tap whose press and release both arrive during one slow frame (a loaded
+# machine, software GL under Wine) is never seen.
+escape_until_exit() {
+    local deadline=$((SECONDS + $2))
+    while [ $SECONDS -lt $deadline ] && kill -0 "$demo_pid" 2>/dev/null; do
+        DISPLAY=:$1 xdotool keydown Escape >/dev/null 2>&1
+        sleep 0.5
+        DISPLAY=:$1 xdotool keyup Escape >/dev/null 2>&1
+        sleep 1
+    done
+    wait_exit 5
+}
+
 # answer_box DISPLAY ID KEY: presses KEY until the box ID is no longer shown
 # (a box that does not take keys yet gets the key again), up to 3 times.
 answer_box() {
@@ -278,8 +294,7 @@ if box=$(answer_question "$large" n); then
             frame_shows_opening "$large" "$x" "$y"
         check "the music plays through wave-out: a 44,100 Hz 16-bit stereo stream" \
             bash -c 'pactl list short sink-inputs | grep -q "s16le 2ch 44100Hz"'
-        press "$large" Escape
-        wait_exit 15
+        escape_until_exit "$large" 15
         check "Escape ends the demo with exit code 0 (got $demo_status)" test "$demo_status" -eq 0
     else
         fail "answer No: windowed, client area 640x480"
@@ -310,8 +325,7 @@ if answer_question "$large" Return >/dev/null && fallback=$(wait_window "$large"
         read -r _ w h x y <<<"$window"
         check "fallback answered Yes: windowed ${w}x${h} at $x,$y" test "$x" -gt 0 -o "$y" -gt 0
         sleep 1
-        press "$large" Escape
-        wait_exit 15
+        escape_until_exit "$large" 15
         check "fallback answered Yes: Escape ends with exit code 0 (got $demo_status)" test "$demo_status" -eq 0
         check "the desktop keeps its 1024x768 mode" \
             bash -c "xdpyinfo -display :$large | grep -q 'dimensions: *1024x768'"
@@ -441,8 +455,7 @@ for answer in Return Escape; do
         [ "$answer" = Escape ] && what="Escape on the question (not No)"
         check "$what on a 640x480 screen: fullscreen ${w}x${h} at $x,$y" test "$x" -eq 0 -a "$y" -eq 0
         sleep 1
-        press "$small" Escape
-        wait_exit 15
+        escape_until_exit "$small" 15
         check "$what: Escape ends with exit code 0 (got $demo_status)" test "$demo_status" -eq 0
     else
         fail "answer $answer on a 640x480 screen: fullscreen 640x480"
