@@ -284,6 +284,47 @@ uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
     return uint64_t(sample.loopStart) << fixedFractionBits;
 }
 
+// Mixes, at fixed gains, the stretches of a forward voice on a forward loop
+// that each end on the loop boundary within the frames left, turning after
+// each: what the general pass would do for them, with nothing else to
+// decide. Stops before a stretch that the call's end cuts short (or any
+// unusual one) and returns the position; cursor and left move on.
+uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64_t stepShifted,
+                         double stepReciprocal, float*& cursor, int32_t& left, double gainFirst,
+                         double gainSecond)
+{
+    const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+    const DoublePair gains = scaledGains(gainFirst, gainSecond);
+    const uint64_t stride = runStride<true>(step);
+    while (left > 0) {
+        const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
+        if (distance == 0 || distance >= boundaryRange)
+            break;
+        const uint64_t q = ceilDivide(distance >> boundaryShift, stepShifted, stepReciprocal);
+        if (q == 0 || q > uint64_t(left))
+            break;
+        const int32_t n = int32_t(q);
+        // mixStretch's steps at equal gains: one steady run, then the frames
+        // that may read past the data one by one.
+        const int32_t fast = framesInsideData<true>(sample, p, step, n);
+        if (wideMixing && fast > 0) {
+            const uint64_t x = p & stepMask;
+            mixSteadyWide(sample.data, x, stride, cursor, fast, gains[0], gains[1]);
+            p = runEnd<true>(p, x + uint64_t(fast) * stride, step, fast);
+        } else {
+            p = mixSteady<true>(sample.data, p, step, cursor, fast, gainFirst, gainSecond);
+        }
+        for (int32_t i = fast; i < n; ++i) {
+            addFrame(cursor + 2 * i, interpolateClamped(sample, p), gains);
+            p = advance<true>(p, step);
+        }
+        cursor += 2 * n;
+        left -= n;
+        p = turnForwardLoop(sample, p);
+    }
+    return p;
+}
+
 // Ping-pong turn: mirror the position about the boundary reached, then
 // about the other end while it lies beyond it, alternating.
 uint64_t turnPingPongLoop(const Sample& sample, uint64_t p, int32_t& direction)
@@ -430,6 +471,13 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         emptyTurns = n == 0 ? emptyTurns + 1 : 0;
         if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
             p = turnForwardLoop(sample, p);
+            // A steady voice on a short loop turns again and again: the
+            // stretches that end on the boundary within this call go on in
+            // a tight loop, each exactly as a fresh pass here would mix it.
+            const bool sameGains = targetFirst == currentFirst && targetSecond == currentSecond;
+            if (forward && !ramp && !silent && sameGains && n > 0)
+                p = mixForwardTurns(sample, p, step, stepShifted, stepReciprocal, cursor, left, targetFirst,
+                                    targetSecond);
         } else if (sample.loopLength != 0 && sample.loopMode == loopModePingPong) {
             p = turnPingPongLoop(sample, p, voice.direction);
         } else {

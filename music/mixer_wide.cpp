@@ -1,6 +1,6 @@
-// The steady-stretch loop with AVX2: four frames' interpolated values in one
+// The steady-stretch loop with AVX2 and FMA: four frames' interpolated values in one
 // register of doubles, two frames' float pairs widened, added to and
-// narrowed per register. Only this file is built for AVX2 (per function),
+// narrowed per register. Only this file is built for AVX2 and FMA (per function),
 // and it runs only where the processor reports it.
 #include "music/mixer_wide.h"
 
@@ -30,7 +30,7 @@ inline int readPair(const int16_t* data, uint64_t x)
 // weight x (s1 - s0), where the weight is the fraction without its lowest
 // bit. Each product and the sum stay below 2^48, so every step is exact, as
 // in 64-bit integers. `pairs` holds each frame's two data frames.
-__attribute__((target("avx2"))) inline __m256d interpolateFour(__m128i pairs, __m256i positions)
+__attribute__((target("avx2,fma"))) inline __m256d interpolateFour(__m128i pairs, __m256i positions)
 {
     const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     const __m128i difference = _mm_sub_epi32(_mm_srai_epi32(pairs, 16), s0);
@@ -38,13 +38,14 @@ __attribute__((target("avx2"))) inline __m256d interpolateFour(__m128i pairs, __
     const __m256d weight = _mm256_sub_pd(
         _mm256_castsi256_pd(_mm256_or_si256(weightBits, _mm256_set1_epi64x(twoTo52Bits))),
         _mm256_set1_pd(twoTo52));
-    return _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(s0), _mm256_set1_pd(interpolationOne)),
-                         _mm256_mul_pd(weight, _mm256_cvtepi32_pd(difference)));
+    // The fused multiply-add rounds once, and the exact sum needs no rounding.
+    return _mm256_fmadd_pd(weight, _mm256_cvtepi32_pd(difference),
+                           _mm256_mul_pd(_mm256_cvtepi32_pd(s0), _mm256_set1_pd(interpolationOne)));
 }
 
 // Frame pair (left, right) + value x gain, per float, as two frames' floats
 // widened to double and narrowed back.
-__attribute__((target("avx2"))) inline __m128 addTwoFrames(__m128 frames, __m256d values, __m256d gains)
+__attribute__((target("avx2,fma"))) inline __m128 addTwoFrames(__m128 frames, __m256d values, __m256d gains)
 {
     return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(frames), _mm256_mul_pd(values, gains)));
 }
@@ -56,10 +57,10 @@ bool wideMixingAvailable()
     // Also called while static objects are set up, perhaps before the
     // runtime has read the processor's features itself.
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
+    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }
 
-__attribute__((target("avx2"))) int32_t mixSteadyWide(const int16_t* data, uint64_t x, uint64_t delta,
+__attribute__((target("avx2,fma"))) int32_t mixSteadyWide(const int16_t* data, uint64_t x, uint64_t delta,
                                                        float* out, int32_t count, double gain0,
                                                        double gain1)
 {

@@ -1,10 +1,10 @@
 // The mixer's steady stretches four frames at a time on processors with
-// AVX2, chosen when the program runs.
+// AVX2 and FMA, chosen when the program runs.
 #pragma once
 
 #include <cstdint>
 
-// True when the processor can run mixSteadyWide (asks the processor).
+// True when the processor can run mixSteadyWide: AVX2 and FMA (asks the processor).
 bool wideMixingAvailable();
 
 // Adds `count` frames of one voice at fixed gains into out, four at a time,
