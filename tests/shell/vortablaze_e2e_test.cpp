@@ -16,7 +16,7 @@ constexpr int demoWidth = 640;
 constexpr int demoHeight = 480;
 
 // Guards: a program stuck in a box ignores SIGTERM, so it is killed outright.
-constexpr const char* killAfterSeconds = "200";
+constexpr const char* killAfterSeconds = "280";
 // Waits are generous: the tests share a loaded machine with builds and other
 // tests, and each wait ends as soon as its condition holds.
 constexpr double boxWaitSeconds = 30.0;
