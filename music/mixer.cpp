@@ -285,10 +285,10 @@ uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
 }
 
 // Mixes, at fixed gains, the stretches of a forward voice on a forward loop
-// that each end on the loop boundary within the frames left, turning after
-// each: what the general pass would do for them, with nothing else to
-// decide. Stops before a stretch that the call's end cuts short (or any
-// unusual one) and returns the position; cursor and left move on.
+// up to the call's end, turning at each boundary reached: what the general
+// pass would do for them, with nothing else to decide. Stops before an
+// unusual stretch (none to mix, or too far to divide) and returns the
+// position; cursor and left move on.
 uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64_t stepShifted,
                          double stepReciprocal, float*& cursor, int32_t& left, double gainFirst,
                          double gainSecond)
@@ -301,9 +301,11 @@ uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64
         if (distance == 0 || distance >= boundaryRange)
             break;
         const uint64_t q = ceilDivide(distance >> boundaryShift, stepShifted, stepReciprocal);
-        if (q == 0 || q > uint64_t(left))
+        if (q == 0)
             break;
-        const int32_t n = int32_t(q);
+        // The last stretch of the call may stop short of the boundary.
+        const bool reaches = q <= uint64_t(left);
+        const int32_t n = reaches ? int32_t(q) : left;
         // mixStretch's steps at equal gains: one steady run, then the frames
         // that may read past the data one by one.
         const int32_t fast = framesInsideData<true>(sample, p, step, n);
@@ -320,7 +322,10 @@ uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64
         }
         cursor += 2 * n;
         left -= n;
-        p = turnForwardLoop(sample, p);
+        // Cut short, the stretch may still have reached the boundary when
+        // the division was a frame off: it turns then as well.
+        if (reaches || p >= loopEnd)
+            p = turnForwardLoop(sample, p);
     }
     return p;
 }
@@ -471,9 +476,9 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         emptyTurns = n == 0 ? emptyTurns + 1 : 0;
         if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
             p = turnForwardLoop(sample, p);
-            // A steady voice on a short loop turns again and again: the
-            // stretches that end on the boundary within this call go on in
-            // a tight loop, each exactly as a fresh pass here would mix it.
+            // A steady voice on a short loop turns again and again: the rest
+            // of the call goes on in a tight loop, each stretch exactly as a
+            // fresh pass here would mix it.
             const bool sameGains = targetFirst == currentFirst && targetSecond == currentSecond;
             if (forward && !ramp && !silent && sameGains && n > 0)
                 p = mixForwardTurns(sample, p, step, stepShifted, stepReciprocal, cursor, left, targetFirst,
