@@ -171,6 +171,30 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
     const DoublePair steps = scaledGains(firstStep, secondStep);
     const uint64_t stride = runStride<Forward>(step);
     uint64_t x = p & stepMask;
+    if (wideMixing && count > 0) {
+        // The running gains are summed frame by frame as below, written out
+        // a piece at a time, and the frames then mixed four at a time.
+        constexpr int32_t pieceFrames = 64;
+        double frameGains[2 * pieceFrames];
+        const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
+        for (int32_t done = 0; done < count; done += pieceFrames) {
+            const int32_t m = count - done < pieceFrames ? count - done : pieceFrames;
+            for (int32_t k = 0; k < m; ++k) {
+                frameGains[2 * k] = gains[0];
+                frameGains[2 * k + 1] = gains[1];
+                gains += steps;
+            }
+            for (int32_t k = m; k < (m + 3) / 4 * 4; ++k) {
+                frameGains[2 * k] = 0.0;
+                frameGains[2 * k + 1] = 0.0;
+            }
+            mixRampWide(data, x, delta, out + 2 * done, m, frameGains);
+            x += uint64_t(m) * delta;
+        }
+        firstGain = gains[1] * double(interpolationOne);
+        secondGain = gains[0] * double(interpolationOne);
+        return runEnd<Forward>(p, x, step, count);
+    }
     for (int32_t i = 0; i < count; ++i) {
         addFrame(out + 2 * i, interpolate(data, x), gains);
         gains += steps;

@@ -104,3 +104,47 @@ __attribute__((target("avx2,fma"))) int32_t mixSteadyWide(const int16_t* data, u
     }
     return count;
 }
+
+__attribute__((target("avx2,fma"))) void mixRampWide(const int16_t* data, uint64_t x, uint64_t delta, float* out,
+                                                     int32_t count, const double* gains)
+{
+    if (count <= 0)
+        return;
+    __m256i positions = _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta),
+                                          int64_t(x + delta), int64_t(x));
+    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerGroup * delta));
+    const int32_t whole = count - count % framesPerGroup;
+    float* cursor = out;
+    const double* frameGains = gains;
+    for (int32_t i = 0; i < whole; i += framesPerGroup) {
+        const __m128i pairs = _mm_set_epi32(readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
+                                            readPair(data, x + delta), readPair(data, x));
+        const __m256d values = interpolateFour(pairs, positions);
+        _mm_storeu_ps(cursor, addTwoFrames(_mm_loadu_ps(cursor), _mm256_permute4x64_pd(values, 0x50),
+                                           _mm256_loadu_pd(frameGains)));
+        _mm_storeu_ps(cursor + 4, addTwoFrames(_mm_loadu_ps(cursor + 4), _mm256_permute4x64_pd(values, 0xFA),
+                                               _mm256_loadu_pd(frameGains + 4)));
+        x += framesPerGroup * delta;
+        positions = _mm256_add_epi64(positions, groupDelta);
+        cursor += 2 * framesPerGroup;
+        frameGains += 2 * framesPerGroup;
+    }
+    const int32_t rest = count - whole;
+    if (rest > 0) {
+        // As in mixSteadyWide: repeated reads in the missing lanes, masked
+        // floats.
+        const int pair0 = readPair(data, x);
+        const int pair1 = rest > 1 ? readPair(data, x + delta) : pair0;
+        const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
+        const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
+        const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+        const __m128i firstMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest), lane);
+        const __m128i lastMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest - 4), lane);
+        _mm_maskstore_ps(cursor, firstMask,
+                         addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(values, 0x50),
+                                      _mm256_loadu_pd(frameGains)));
+        _mm_maskstore_ps(cursor + 4, lastMask,
+                         addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask), _mm256_permute4x64_pd(values, 0xFA),
+                                      _mm256_loadu_pd(frameGains + 4)));
+    }
+}

@@ -16,3 +16,9 @@ bool wideMixingAvailable();
 // floats come out bit for bit the same.
 int32_t mixSteadyWide(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
                       double gain0, double gain1);
+
+// The same for frames whose gains change every frame: frame k takes
+// gains[2k] for its left float and gains[2k + 1] for its right one. The
+// array runs on to a whole number of four frames (the extra gains unused).
+void mixRampWide(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                 const double* gains);
