@@ -17,6 +17,13 @@ void drawOpeningScene(float offset)
     // No colour and no normal: the white and (0, 0, 1) that start-up leaves
     // saturate the lit colour, so the picture shows at full brightness.
     glBegin(GL_QUADS);
+    drawPictureQuadVertices();
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+}
+
+void drawPictureQuadVertices()
+{
     glTexCoord2f(0.0f, 0.0f);
     glVertex3f(-1.0f, -1.0f, 1.0f);
     glTexCoord2f(1.0f, 0.0f);
@@ -25,6 +32,4 @@ void drawOpeningScene(float offset)
     glVertex3f(1.0f, 1.0f, 1.0f);
     glTexCoord2f(0.0f, 1.0f);
     glVertex3f(-1.0f, 1.0f, 1.0f);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
 }

@@ -24,6 +24,11 @@ void drawOpeningScene(float offset);
 // The fogged hall of pillars seen from (camX - 23, camY - 2, camZ - 20).
 void drawPillarHallScene(float camX, float camY, float camZ);
 
+// The four corners of a picture from (-1, -1) to (1, 1) at z = 1, the
+// picture's lower-left pixel at the lower-left corner; called between
+// glBegin(GL_QUADS) and glEnd.
+void drawPictureQuadVertices();
+
 // Draws the cube from -1 to 1 on each axis, outward normals, one quad batch.
 void drawCube();
 
