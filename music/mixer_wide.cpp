@@ -60,6 +60,27 @@ bool wideMixingAvailable()
     return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }
 
+// Mixes the one to three frames left after the groups of four: the missing
+// lanes repeat the first frame's read, and masks keep the floats past the
+// run untouched. gains0 and gains1 are the gains of the two frame pairs.
+__attribute__((target("avx2,fma"))) inline void mixTailFrames(const int16_t* data, uint64_t x, uint64_t delta,
+                                                               __m256i positions, float* cursor, int32_t rest,
+                                                               __m256d gains0, __m256d gains1)
+{
+    const int pair0 = readPair(data, x);
+    const int pair1 = rest > 1 ? readPair(data, x + delta) : pair0;
+    const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
+    const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m128i firstMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest), lane);
+    const __m128i lastMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest - 4), lane);
+    _mm_maskstore_ps(cursor, firstMask,
+                     addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(values, 0x50), gains0));
+    _mm_maskstore_ps(cursor + 4, lastMask,
+                     addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask), _mm256_permute4x64_pd(values, 0xFA),
+                                  gains1));
+}
+
 __attribute__((target("avx2,fma"))) int32_t mixSteadyWide(const int16_t* data, uint64_t x, uint64_t delta,
                                                        float* out, int32_t count, double gain0,
                                                        double gain1)
@@ -85,23 +106,8 @@ __attribute__((target("avx2,fma"))) int32_t mixSteadyWide(const int16_t* data, u
         cursor += 2 * framesPerGroup;
     }
     const int32_t rest = count - whole;
-    if (rest > 0) {
-        // One to three frames more: the missing lanes repeat the first
-        // frame's read, and masks keep the floats past the run untouched.
-        const int pair0 = readPair(data, x);
-        const int pair1 = rest > 1 ? readPair(data, x + delta) : pair0;
-        const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
-        const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
-        const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-        const __m128i firstMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest), lane);
-        const __m128i lastMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest - 4), lane);
-        _mm_maskstore_ps(cursor, firstMask,
-                         addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(values, 0x50),
-                                      gains));
-        _mm_maskstore_ps(cursor + 4, lastMask,
-                         addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask),
-                                      _mm256_permute4x64_pd(values, 0xFA), gains));
-    }
+    if (rest > 0)
+        mixTailFrames(data, x, delta, positions, cursor, rest, gains, gains);
     return count;
 }
 
@@ -130,21 +136,7 @@ __attribute__((target("avx2,fma"))) void mixRampWide(const int16_t* data, uint64
         frameGains += 2 * framesPerGroup;
     }
     const int32_t rest = count - whole;
-    if (rest > 0) {
-        // As in mixSteadyWide: repeated reads in the missing lanes, masked
-        // floats.
-        const int pair0 = readPair(data, x);
-        const int pair1 = rest > 1 ? readPair(data, x + delta) : pair0;
-        const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
-        const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
-        const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
-        const __m128i firstMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest), lane);
-        const __m128i lastMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest - 4), lane);
-        _mm_maskstore_ps(cursor, firstMask,
-                         addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(values, 0x50),
-                                      _mm256_loadu_pd(frameGains)));
-        _mm_maskstore_ps(cursor + 4, lastMask,
-                         addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask), _mm256_permute4x64_pd(values, 0xFA),
-                                      _mm256_loadu_pd(frameGains + 4)));
-    }
+    if (rest > 0)
+        mixTailFrames(data, x, delta, positions, cursor, rest, _mm256_loadu_pd(frameGains),
+                      _mm256_loadu_pd(frameGains + 4));
 }
