@@ -1,6 +1,7 @@
 // RIFF/WAVE with one fmt chunk (PCM) and one data chunk.
 #include "tools/xm2wav/wav_writer.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -37,10 +38,14 @@ void putTag(WavWriter& wav, const char* tag)
 
 bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
 {
-    wav = WavWriter{std::fopen(path, "wb"), rate, channels, 0, false};
+    wav = WavWriter{std::fopen(path, "wb"), nullptr, rate, channels, 0, false};
     if (wav.file == nullptr)
         return false;
-    std::setvbuf(wav.file, nullptr, _IOFBF, writeBufferBytes);
+    // Given no buffer of its own, the C library keeps its usual few
+    // kilobytes whatever size is asked: one write call per 4 KB of sound.
+    wav.buffer = static_cast<char*>(std::malloc(writeBufferBytes));
+    if (wav.buffer != nullptr)
+        std::setvbuf(wav.file, wav.buffer, _IOFBF, writeBufferBytes);
     const uint16_t blockAlign = uint16_t(channels * bitsPerSample / 8);
     putTag(wav, "RIFF");
     put32(wav, 0);
@@ -55,6 +60,10 @@ bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
     put16(wav, bitsPerSample);
     putTag(wav, "data");
     put32(wav, 0);
+    if (wav.failed) {
+        closeWav(wav);
+        std::remove(path);
+    }
     return !wav.failed;
 }
 
@@ -100,5 +109,7 @@ bool closeWav(WavWriter& wav)
     if (std::fclose(wav.file) != 0)
         wav.failed = true;
     wav.file = nullptr;
+    std::free(wav.buffer);
+    wav.buffer = nullptr;
     return !wav.failed;
 }

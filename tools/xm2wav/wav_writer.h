@@ -6,13 +6,15 @@
 
 struct WavWriter {
     std::FILE* file;
+    char* buffer;  // the stream's write buffer, freed by closeWav
     int32_t rate;
     int32_t channels;
     uint32_t dataBytes;
     bool failed;
 };
 
-// Opens path and writes a header whose sizes are filled in by closeWav.
+// Opens path and writes a header whose sizes are filled in by closeWav. On
+// failure the file is closed and removed again.
 bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels);
 
 // Appends frames of interleaved 16-bit samples, written little-endian.
