@@ -17,6 +17,8 @@ namespace {
 
 constexpr char xmSignature[] = "Extended Module: ";
 constexpr int32_t signatureLength = 17;
+constexpr int32_t versionOffset = 58;
+constexpr uint16_t currentXmVersion = 0x0104;
 constexpr int32_t headerSizeOffset = 60;
 constexpr int32_t patternHeaderSkip = 5;    // header length and packing type
 constexpr int32_t instrumentNameSkip = 23;  // name and type
@@ -46,6 +48,19 @@ bool reject(LoadError* error, const char* format, ...)
         va_start(args, format);
         std::vsnprintf(error->reason, sizeof error->reason, format, args);
         va_end(args);
+    }
+    return false;
+}
+
+// Files of XM versions before 1.04 lay out their patterns and instruments
+// differently. Every version is read the same way; when such a file then
+// fails, its version is likely why, and the reason says so.
+bool noteOlderVersion(LoadError* error, uint16_t version)
+{
+    if (error != nullptr && version < currentXmVersion) {
+        const size_t used = std::strlen(error->reason);
+        std::snprintf(error->reason + used, sizeof error->reason - used,
+                      " (an XM version %d.%02x file, older than 1.04)", version >> 8, version & 0xFF);
     }
     return false;
 }
@@ -369,7 +384,8 @@ bool readXmModule(Module* module, ModuleStream* stream, LoadError* error)
     module->tickFunction = playerTick;
     module->initialGlobalVolume = 64;
 
-    seekTo(reader, headerSizeOffset);
+    seekTo(reader, versionOffset);
+    const uint16_t version = read16(reader);
     const uint32_t headerSize = read32(reader);
     uint16_t songLength = read16(reader);
     uint16_t restartPosition = read16(reader);
@@ -414,9 +430,9 @@ bool readXmModule(Module* module, ModuleStream* stream, LoadError* error)
     module->patternCount = std::max<int32_t>(module->usedPatternCount, filePatterns);
     module->patterns.resize(size_t(module->patternCount));
 
-    if (!readPatterns(reader, *module, filePatterns, error))
-        return false;
-    return readInstruments(reader, *module, error);
+    if (!readPatterns(reader, *module, filePatterns, error) || !readInstruments(reader, *module, error))
+        return noteOlderVersion(error, version);
+    return true;
 }
 
 Module* loadModule(ModuleName name, LoadError* error)

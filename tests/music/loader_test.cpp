@@ -71,6 +71,18 @@ TEST(Loader, ReadsHeaderFields)
     EXPECT_EQ(song->samplesPerTick, 0);
 }
 
+TEST(Loader, ReadsEveryVersionWordAlike)
+{
+    for (const uint16_t version : {0x0102, 0x0103, 0x0104, 0x0200}) {
+        std::vector<uint8_t> bytes = buildXm(specWithInstrument(sample8({1, 2, 3})));
+        bytes[58] = uint8_t(version);
+        bytes[59] = uint8_t(version >> 8);
+        LoadedSong song(bytes);
+        ASSERT_NE(song.module, nullptr) << std::hex << version << ": " << song.error.reason;
+        EXPECT_EQ(firstSample(song).length, 3);
+    }
+}
+
 TEST(Loader, PatternsMissingFromTheFileGetSixtyFourEmptyRows)
 {
     XmSpec spec;
@@ -387,6 +399,12 @@ INSTANTIATE_TEST_SUITE_P(
                        if (!b.empty()) b.resize(b.size() - 5);
                    },
                    "truncated in the cells of pattern 0"},
+        RejectCase{"OlderVersionNamedWhenItFails",
+                   [](XmSpec& s, std::vector<uint8_t>& b) {
+                       s.patterns[0].rows = 1025;
+                       if (!b.empty()) b[58] = 0x02;
+                   },
+                   "1025 rows (at most 1024) (an XM version 1.02 file, older than 1.04)"},
         RejectCase{"CompressedSamples",
                    [](XmSpec& s, std::vector<uint8_t>&) { s.instruments[0].samples[0].reserved = 0xAD; },
                    "ADPCM"}),
