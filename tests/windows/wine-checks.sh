@@ -416,8 +416,11 @@ if [ -n "$tests" ]; then
     start_wine_session "$large"
     for label in sanitize windows; do
         log=$work/ctest-$label.log
+        # Now and then a Wine process dies before the program's first line
+        # (no output at all, in about 10 ms); a test that fails twice in a
+        # row is a real failure. Natively each runs once, without retries.
         (cd "$tests" && ctest -L "$label" -E "NOT_BUILT|corpus|song_generator|renders" \
-            -j "$(nproc)" --timeout 300 --output-on-failure) >"$log" 2>&1
+            -j "$(nproc)" --timeout 300 --output-on-failure --repeat until-pass:2) >"$log" 2>&1
         result=$?
         summary=$(grep -E "tests passed|tests failed" "$log" | tail -1)
         if [ $result -eq 0 ] && grep -q "100% tests passed" "$log"; then
