@@ -3,7 +3,9 @@
 # clang (libFuzzer, AddressSanitizer, UndefinedBehaviorSanitizer) and runs it
 # for SECONDS on one core. Seeds: the generated tiny songs, plus the shared
 # XM corpus when it sits beside the clone (read in place, never copied).
-# Findings (crash-*, leak-*, timeout-*, oom-*) land in FUZZ_DIR/artifacts.
+# Findings (crash-*, leak-*, timeout-*, oom-*) land in FUZZ_DIR/artifacts,
+# and libFuzzer's log in FUZZ_DIR/fuzz-0.log, so two runs side by side
+# (one per target) keep their logs apart.
 #
 # Environment: BUILD_DIR (default build-fuzz), FUZZ_DIR (default
 # BUILD_DIR/fuzz-run, or BUILD_DIR/mixer-run; its corpus/ grows from run to
@@ -26,6 +28,9 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 nice cmake --build "$build" -j2 --target "$target" xm_seed_generator
 
 mkdir -p "$work/corpus" "$work/seeds" "$work/artifacts"
+# Absolute paths: the fuzzer runs inside the run folder.
+build=$(cd "$build" && pwd)
+work=$(cd "$work" && pwd)
 "$build/tests/fuzz/xm_seed_generator" "$work/seeds"
 seeds=()
 [ "$target" = xm_fuzzer ] && seeds=("$work/seeds")
@@ -38,6 +43,7 @@ done
 
 # One core; an input that runs 10 s is a hang, one that allocates more than
 # 256 MB at once or grows the process past 1.5 GB is a finding.
+cd "$work"
 exec "$build/tests/fuzz/$target" "$work/corpus" ${seeds[@]+"${seeds[@]}"} \
   -max_total_time="$seconds" -workers=1 -jobs=1 -timeout=10 \
   -malloc_limit_mb=256 -rss_limit_mb=1536 -max_len="$max_len" \
