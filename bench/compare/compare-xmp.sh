@@ -23,7 +23,7 @@ while [ $# -gt 0 ]; do
     --xm2wav) xm2wav=$2; shift 2 ;;
     --seconds) seconds=$2; shift 2 ;;
     --runs) runs=$2; shift 2 ;;
-    -h|--help) sed -n '2,17p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
     *) songs+=("$1"); shift ;;
   esac
 done
@@ -83,7 +83,13 @@ status=0
 for song in "${songs[@]}"; do
   ours=("$xm2wav" "$song" "$work/ours.wav" --seconds "$seconds")
   theirs=(xmp -q --norc --nocmd -i linear -f 44100 -b 16 -l -t "$seconds" -o "$work/xmp.wav" "$song")
-  read -r ours_wall ours_cpu xmp_wall xmp_cpu ours_min xmp_min < <(paired_times "${ours[@]}" -- "${theirs[@]}")
+  read -r ours_wall ours_cpu xmp_wall xmp_cpu ours_min xmp_min < <(paired_times "${ours[@]}" -- "${theirs[@]}") ||
+    true
+  if [ -z "$xmp_min" ]; then
+    echo "$(basename "$song"): no timings (a render failed)" >&2
+    status=1
+    continue
+  fi
   # Both must have rendered the same length of sound.
   ours_bytes=$(stat -c %s "$work/ours.wav")
   xmp_bytes=$(stat -c %s "$work/xmp.wav")
