@@ -64,7 +64,10 @@ start_display() {
     display=
     for n in $(seq 71 99); do
         [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-        Xvfb :$n -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb$n.log" 2>&1 &
+        # -noreset: by default the server resets whenever its last client
+        # leaves, and a check or a Wine process that connects just then is
+        # refused ("unable to open display").
+        Xvfb :$n -screen 0 "${size}x24" -nolisten tcp -noreset >"$work/xvfb$n.log" 2>&1 &
         started_pids+=($!)
         for i in $(seq 50); do
             xdpyinfo -display :$n >/dev/null 2>&1 && { display=$n; return 0; }
