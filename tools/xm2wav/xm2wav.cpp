@@ -35,7 +35,7 @@ struct Options {
     double seconds = defaultSeconds;
 };
 
-// Parses the command line; returns 0 to go on, else the exit status.
+// Parses the command line; returns 0 to go on, -1 after --help, else the exit status.
 int parseOptions(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
