@@ -38,10 +38,15 @@ int64_t captureFrameIndex(double seconds)
     return std::llround(seconds * capture.framesPerSecond);
 }
 
-// Draws the next frame at its fixed clock reading.
+// Draws the next frame at its fixed clock reading and hands it to the
+// renderer. A pbuffer is never swapped, and without a flush Mesa's software
+// renderer keeps binning frame after frame into one ever-growing scene (the
+// pillar hall alone adds some 130,000 triangles a frame): gigabytes within
+// seconds. The window's buffer swap does this flush in the real program.
 void drawNextCaptureFrame()
 {
     drawFrameAt(double(capture.nextFrame) / capture.framesPerSecond);
+    glFlush();
     ++capture.nextFrame;
 }
 
