@@ -77,7 +77,7 @@ BENCHMARK(BM_MixVoices)
 // slides, so voices hand over and ramp all the time.
 std::vector<uint8_t> benchSong()
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.channels = 8;
     spec.speed = 3;
     spec.patterns[0].rows = 64;
@@ -85,9 +85,9 @@ std::vector<uint8_t> benchSong()
         for (int c = 0; c < 8; ++c)
             if ((row + c) % 2 == 0)
                 cellAt(spec.patterns[0], 8, row, c) =
-                    XmCell{uint8_t(30 + (row * 7 + c * 5) % 40), uint8_t(1 + c % 2), 0, 0x0A, 0x02};
+                    BuiltCell{uint8_t(30 + (row * 7 + c * 5) % 40), uint8_t(1 + c % 2), 0, 0x0A, 0x02};
     for (int i = 0; i < 2; ++i) {
-        XmSampleSpec sample;
+        BuiltSample sample;
         std::vector<int8_t> wave(3000);
         for (size_t k = 0; k < wave.size(); ++k)
             wave[k] = int8_t(100 * std::sin(double(k) * (0.03 + 0.02 * i)));

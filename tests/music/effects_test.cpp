@@ -14,7 +14,7 @@ using Effects = PlayFixture;
 // Volume after each tick of a row, for a row of effects after a note.
 struct VolumeCase {
     const char* name;
-    std::vector<XmCell> rows;      // rows 1.. after a note row at volume 64
+    std::vector<BuiltCell> rows;      // rows 1.. after a note row at volume 64
     std::vector<int32_t> volumes;  // channel volume after each tick from row 1 on
 };
 
@@ -23,9 +23,9 @@ class VolumeEffects : public PlayFixture, public testing::WithParamInterface<Vol
 TEST_P(VolumeEffects, ChangeTheVolumeTickByTick)
 {
     const VolumeCase& c = GetParam();
-    XmSpec spec = oneChannelSong();
+    SongBuild spec = oneChannelSong();
     spec.speed = 3;
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x0C, 0x20};
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x0C, 0x20};
     for (size_t r = 0; r < c.rows.size(); ++r)
         cellAt(spec.patterns[0], 1, int(r) + 1, 0) = c.rows[r];
     start(spec);
@@ -36,9 +36,9 @@ TEST_P(VolumeEffects, ChangeTheVolumeTickByTick)
     }
 }
 
-XmCell fx(uint8_t effect, uint8_t param)
+BuiltCell fx(uint8_t effect, uint8_t param)
 {
-    return XmCell{0, 0, 0, effect, param};
+    return BuiltCell{0, 0, 0, effect, param};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -57,8 +57,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Effects, VolumeSlideOverSpeedSixMovesFiveSteps)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x0C, 0x20};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x0C, 0x20};
     cellAt(spec.patterns[0], 1, 1, 0) = fx(0xA, 0x10);
     cellAt(spec.patterns[0], 1, 2, 0) = fx(0xA, 0x01);
     start(spec);
@@ -70,8 +70,8 @@ TEST_F(Effects, VolumeSlideOverSpeedSixMovesFiveSteps)
 
 TEST_F(Effects, VolumeSlideWithEmptyMemoryStillRefreshesTheVolume)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x0A, 0x00};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x0A, 0x00};
     start(spec);
     tick();
     voice(0).volume = 3;
@@ -84,9 +84,9 @@ TEST_F(Effects, ArpeggioCyclesBaseAndTwoOffsets)
 {
     for (uint16_t flags : {1, 0}) {
         SCOPED_TRACE(flags);
-        XmSpec spec = oneChannelSong();
+        SongBuild spec = oneChannelSong();
         spec.flags = flags;
-        cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x00, 0x47};
+        cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x00, 0x47};
         start(spec);
         const int semitones[6] = {0, 4, 7, 0, 4, 7};
         for (int t = 0; t < 6; ++t) {
@@ -103,11 +103,11 @@ TEST_F(Effects, ArpeggioCyclesBaseAndTwoOffsets)
 
 TEST_F(Effects, SampleOffsetStartsTheNoteInsideTheSample)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x09, 0x03};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{0, 0, 0, 0x09, 0x05};  // no note: waits
-    cellAt(spec.patterns[0], 1, 2, 0) = XmCell{49, 1, 0, 0, 0};
-    cellAt(spec.patterns[0], 1, 3, 0) = XmCell{49, 1, 0, 0x09, 0x00};  // memory: 5
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x09, 0x03};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{0, 0, 0, 0x09, 0x05};  // no note: waits
+    cellAt(spec.patterns[0], 1, 2, 0) = BuiltCell{49, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 3, 0) = BuiltCell{49, 1, 0, 0x09, 0x00};  // memory: 5
     start(spec);
     tick();
     EXPECT_EQ(voice(0).position, 0x300u);
@@ -123,9 +123,9 @@ TEST_F(Effects, SampleOffsetStartsTheNoteInsideTheSample)
 
 TEST_F(Effects, SampleOffsetBeyondTheLoopEndRewindsInsteadOfStarting)
 {
-    XmSpec spec = oneChannelSong();  // a 2000-frame loop
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0, 0};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{61, 1, 0, 0x09, 0x08};  // 2048 frames
+    SongBuild spec = oneChannelSong();  // a 2000-frame loop
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{61, 1, 0, 0x09, 0x08};  // 2048 frames
     start(spec);
     tick(6);
     MixChannel* playing = channel(0).voice;
@@ -138,7 +138,7 @@ TEST_F(Effects, SampleOffsetBeyondTheLoopEndRewindsInsteadOfStarting)
 
 TEST_F(Effects, PatternLoopRepeatsRows)
 {
-    XmSpec spec = oneChannelSong(16);
+    SongBuild spec = oneChannelSong(16);
     spec.speed = 1;
     cellAt(spec.patterns[0], 1, 8, 0) = fx(0xE, 0x60);
     cellAt(spec.patterns[0], 1, 12, 0) = fx(0xE, 0x62);
@@ -162,7 +162,7 @@ TEST_F(Effects, PatternLoopRepeatsRows)
 
 TEST_F(Effects, HighestChannelsLoopRowWins)
 {
-    XmSpec spec = oneChannelSong(4);
+    SongBuild spec = oneChannelSong(4);
     spec.channels = 2;
     spec.speed = 1;
     spec.songLength = 2;
@@ -179,7 +179,7 @@ TEST_F(Effects, HighestChannelsLoopRowWins)
 
 TEST_F(Effects, SpeedAndTempo)
 {
-    XmSpec spec = oneChannelSong();
+    SongBuild spec = oneChannelSong();
     cellAt(spec.patterns[0], 1, 0, 0) = fx(0xF, 0x00);
     cellAt(spec.patterns[0], 1, 1, 0) = fx(0xF, 0x20);
     cellAt(spec.patterns[0], 1, 2, 0) = fx(0xF, 0x1F);
@@ -196,8 +196,8 @@ TEST_F(Effects, SpeedAndTempo)
 
 TEST_F(Effects, KeyOffEffectReleasesTheKey)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x14, 0x33};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x14, 0x33};
     start(spec);
     tick();
     EXPECT_EQ(channel(0).keyOff, 1);
@@ -206,10 +206,10 @@ TEST_F(Effects, KeyOffEffectReleasesTheKey)
 
 TEST_F(Effects, TonePortamentoKeepsNoteAndInstrumentButRestartsAtTheOldPeriod)
 {
-    XmSpec spec = oneChannelSong();
+    SongBuild spec = oneChannelSong();
     spec.instruments.push_back(spec.instruments[0]);
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0, 0};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{61, 2, 0, 0x03, 0x10};
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{61, 2, 0, 0x03, 0x10};
     start(spec);
     tick(6);
     tick();
@@ -222,10 +222,10 @@ TEST_F(Effects, TonePortamentoKeepsNoteAndInstrumentButRestartsAtTheOldPeriod)
 
 TEST_F(Effects, UnsupportedEffectsAreIgnored)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0x40, 0x04, 0x88};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{0, 0, 0, 0x0B, 0x05};
-    cellAt(spec.patterns[0], 1, 2, 0) = XmCell{0, 0, 0, 0x23, 0xFF};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0x40, 0x04, 0x88};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{0, 0, 0, 0x0B, 0x05};
+    cellAt(spec.patterns[0], 1, 2, 0) = BuiltCell{0, 0, 0, 0x23, 0xFF};
     start(spec);
     tick(12);
     EXPECT_EQ(song->row, 1);

@@ -15,22 +15,22 @@ namespace {
 struct LoadedSong {
     Module* module = nullptr;
     LoadError error{};
-    explicit LoadedSong(const XmSpec& spec) : LoadedSong(buildXm(spec)) {}
+    explicit LoadedSong(const SongBuild& spec) : LoadedSong(buildXm(spec)) {}
     explicit LoadedSong(const std::vector<uint8_t>& bytes) { module = loadXmBytes(bytes, &error); }
     ~LoadedSong() { freeModule(module); }
     Module* operator->() const { return module; }
 };
 
-XmSampleSpec sample8(const std::vector<int8_t>& values)
+BuiltSample sample8(const std::vector<int8_t>& values)
 {
-    XmSampleSpec s;
+    BuiltSample s;
     s.data = deltaEncode8(values);
     return s;
 }
 
-XmSpec specWithInstrument(const XmSampleSpec& sample)
+SongBuild specWithInstrument(const BuiltSample& sample)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.instruments.push_back(singleSampleInstrument(sample));
     return spec;
 }
@@ -42,7 +42,7 @@ const Sample& firstSample(const LoadedSong& song)
 
 TEST(Loader, ReadsHeaderFields)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.songLength = 3;
     spec.restartPosition = 1;
     spec.channels = 4;
@@ -50,7 +50,7 @@ TEST(Loader, ReadsHeaderFields)
     spec.speed = 5;
     spec.bpm = 140;
     spec.orders = {0, 1, 0};
-    spec.patterns = {XmPatternSpec{}, XmPatternSpec{}};
+    spec.patterns = {BuiltPattern{}, BuiltPattern{}};
     spec.patterns[1].rows = 32;
     LoadedSong song(spec);
     ASSERT_NE(song.module, nullptr) << song.error.reason;
@@ -85,7 +85,7 @@ TEST(Loader, ReadsEveryVersionWordAlike)
 
 TEST(Loader, PatternsMissingFromTheFileGetSixtyFourEmptyRows)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.songLength = 2;
     spec.orders = {0, 20};
     LoadedSong song(spec);
@@ -100,7 +100,7 @@ TEST(Loader, PatternsMissingFromTheFileGetSixtyFourEmptyRows)
 
 TEST(Loader, KeepsPatternsTheOrdersDoNotUse)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.patterns.resize(5);
     LoadedSong song(spec);
     ASSERT_NE(song.module, nullptr);
@@ -110,12 +110,12 @@ TEST(Loader, KeepsPatternsTheOrdersDoNotUse)
 
 TEST(Loader, PatternWithPackedSizeZeroHasEmptyCellsAndConsumesNoData)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.patterns.resize(2);
     spec.patterns[0].rows = 16;
     spec.patterns[0].emptyPacked = true;
     spec.patterns[1].rows = 1;
-    cellAt(spec.patterns[1], 2, 0, 1) = XmCell{49, 1, 0, 0x0C, 0x20};
+    cellAt(spec.patterns[1], 2, 0, 1) = BuiltCell{49, 1, 0, 0x0C, 0x20};
     LoadedSong song(spec);
     ASSERT_NE(song.module, nullptr);
     EXPECT_EQ(song->patterns[0].rowCount, 16);
@@ -130,7 +130,7 @@ TEST(Loader, PatternWithPackedSizeZeroHasEmptyCellsAndConsumesNoData)
 
 TEST(Loader, UnpacksMaskedAndPlainCells)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.channels = 1;
     spec.patterns[0].rows = 6;
     spec.patterns[0].rawData = {
@@ -161,7 +161,7 @@ TEST(Loader, UnpacksMaskedAndPlainCells)
 
 TEST(Loader, DecodesEightBitDeltas)
 {
-    XmSampleSpec s;
+    BuiltSample s;
     s.data = {0x10, 0x10, 0xF0};
     LoadedSong song(specWithInstrument(s));
     ASSERT_NE(song.module, nullptr);
@@ -177,7 +177,7 @@ TEST(Loader, DecodesEightBitDeltas)
 
 TEST(Loader, DecodesSixteenBitDeltasWithWrapAround)
 {
-    XmSampleSpec s;
+    BuiltSample s;
     s.type = 0x10;
     s.data = deltaEncode16({1000, -32768, 32767, -5});
     LoadedSong song(specWithInstrument(s));
@@ -192,7 +192,7 @@ TEST(Loader, DecodesSixteenBitDeltasWithWrapAround)
 
 TEST(Loader, HalvesSixteenBitLengthsAndDropsOneByteLoops)
 {
-    XmSampleSpec s;
+    BuiltSample s;
     s.type = 0x11;
     s.data.assign(1000, 0);
     s.loopStartBytes = 10;
@@ -208,14 +208,14 @@ TEST(Loader, HalvesSixteenBitLengthsAndDropsOneByteLoops)
 
 TEST(Loader, OddSixteenBitByteCountDoesNotShiftTheNextSample)
 {
-    XmSpec spec;
-    XmInstrumentSpec instrument;
-    XmSampleSpec odd;
+    SongBuild spec;
+    BuiltInstrument instrument;
+    BuiltSample odd;
     odd.type = 0x10;
     odd.data = deltaEncode16({100, 200});
     odd.data.push_back(0x7F);  // a stray last byte
     instrument.samples.push_back(odd);
-    XmSampleSpec next;
+    BuiltSample next;
     next.type = 0x10;
     next.data = deltaEncode16({-300, 400});
     instrument.samples.push_back(next);
@@ -242,7 +242,7 @@ class LoaderLoops : public testing::TestWithParam<LoopCase> {};
 TEST_P(LoaderLoops, FitsTheLoopAndWritesItsGuard)
 {
     const LoopCase& c = GetParam();
-    XmSampleSpec s = sample8({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+    BuiltSample s = sample8({1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
     s.type = c.type;
     s.loopStartBytes = c.loopStart;
     s.loopLengthBytes = c.loopLength;
@@ -270,10 +270,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Loader, ReadsInstrumentFieldsAndEmptyInstruments)
 {
-    XmSpec spec;
-    XmInstrumentSpec empty;  // no samples, header of 29 bytes
+    SongBuild spec;
+    BuiltInstrument empty;  // no samples, header of 29 bytes
     empty.headerSize = 40;   // the next instrument starts at its start + 40
-    XmInstrumentSpec full = singleSampleInstrument(sample8({1, 2}));
+    BuiltInstrument full = singleSampleInstrument(sample8({1, 2}));
     full.samples[0].volume = 48;
     full.samples[0].finetune = -16;
     full.samples[0].panning = 200;
@@ -306,7 +306,7 @@ TEST(Loader, ReadsInstrumentFieldsAndEmptyInstruments)
 
 TEST(Loader, RepairsWhatCanStillPlay)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.songLength = 300;   // more than the order table holds
     spec.restartPosition = 300;
     spec.bpm = 0;
@@ -319,7 +319,7 @@ TEST(Loader, RepairsWhatCanStillPlay)
 
 TEST(Loader, TruncatedSampleDataShortensTheSample)
 {
-    XmSampleSpec s = sample8({1, 2, 3, 4, 5, 6, 7, 8});
+    BuiltSample s = sample8({1, 2, 3, 4, 5, 6, 7, 8});
     s.type = 0x01;
     s.loopStartBytes = 2;
     s.loopLengthBytes = 6;
@@ -336,8 +336,8 @@ TEST(Loader, TruncatedSampleDataShortensTheSample)
 
 TEST(Loader, FileEndingAmongTheInstrumentsLeavesThemEmpty)
 {
-    XmSpec spec;
-    spec.instruments = {singleSampleInstrument(sample8({1})), XmInstrumentSpec{}, XmInstrumentSpec{}};
+    SongBuild spec;
+    spec.instruments = {singleSampleInstrument(sample8({1})), BuiltInstrument{}, BuiltInstrument{}};
     std::vector<uint8_t> bytes = buildXm(spec);
     bytes.resize(bytes.size() - 29 - 10);  // the last instrument, and part of the one before
     LoadedSong song(bytes);
@@ -349,7 +349,7 @@ TEST(Loader, FileEndingAmongTheInstrumentsLeavesThemEmpty)
 
 struct RejectCase {
     const char* name;
-    void (*change)(XmSpec& spec, std::vector<uint8_t>& bytes);
+    void (*change)(SongBuild& spec, std::vector<uint8_t>& bytes);
     const char* reason;
 };
 
@@ -358,7 +358,7 @@ class LoaderRejects : public testing::TestWithParam<RejectCase> {};
 TEST_P(LoaderRejects, NamesTheReason)
 {
     const RejectCase& c = GetParam();
-    XmSpec spec;
+    SongBuild spec;
     spec.instruments.push_back(singleSampleInstrument(sample8({1, 2, 3})));
     std::vector<uint8_t> none;
     c.change(spec, none);
@@ -374,39 +374,39 @@ TEST_P(LoaderRejects, NamesTheReason)
 INSTANTIATE_TEST_SUITE_P(
     Cases, LoaderRejects,
     testing::Values(
-        RejectCase{"BadSignature", [](XmSpec&, std::vector<uint8_t>& b) { if (!b.empty()) b[9] = 'm'; },
+        RejectCase{"BadSignature", [](SongBuild&, std::vector<uint8_t>& b) { if (!b.empty()) b[9] = 'm'; },
                    "bad signature"},
-        RejectCase{"ShorterThanTheSignature", [](XmSpec&, std::vector<uint8_t>& b) { if (!b.empty()) b.resize(10); },
+        RejectCase{"ShorterThanTheSignature", [](SongBuild&, std::vector<uint8_t>& b) { if (!b.empty()) b.resize(10); },
                    "bad signature"},
         RejectCase{"SeventeenSamples",
-                   [](XmSpec& s, std::vector<uint8_t>&) { s.instruments[0].samples.resize(17); },
+                   [](SongBuild& s, std::vector<uint8_t>&) { s.instruments[0].samples.resize(17); },
                    "17 samples"},
-        RejectCase{"ThirtyThreeChannels", [](XmSpec& s, std::vector<uint8_t>&) { s.channels = 33; },
+        RejectCase{"ThirtyThreeChannels", [](SongBuild& s, std::vector<uint8_t>&) { s.channels = 33; },
                    "33 channels"},
-        RejectCase{"NoChannels", [](XmSpec& s, std::vector<uint8_t>&) { s.channels = 0; }, "0 channels"},
-        RejectCase{"NoOrders", [](XmSpec& s, std::vector<uint8_t>&) { s.songLength = 0; }, "order list is empty"},
+        RejectCase{"NoChannels", [](SongBuild& s, std::vector<uint8_t>&) { s.channels = 0; }, "0 channels"},
+        RejectCase{"NoOrders", [](SongBuild& s, std::vector<uint8_t>&) { s.songLength = 0; }, "order list is empty"},
         RejectCase{"TooManyInstruments",
-                   [](XmSpec& s, std::vector<uint8_t>&) { s.instrumentCountField = 129; }, "129 instruments"},
-        RejectCase{"TooManyPatterns", [](XmSpec& s, std::vector<uint8_t>&) { s.patternCountField = 257; },
+                   [](SongBuild& s, std::vector<uint8_t>&) { s.instrumentCountField = 129; }, "129 instruments"},
+        RejectCase{"TooManyPatterns", [](SongBuild& s, std::vector<uint8_t>&) { s.patternCountField = 257; },
                    "257 patterns"},
-        RejectCase{"TooManyRows", [](XmSpec& s, std::vector<uint8_t>&) { s.patterns[0].rows = 1025; },
+        RejectCase{"TooManyRows", [](SongBuild& s, std::vector<uint8_t>&) { s.patterns[0].rows = 1025; },
                    "1025 rows"},
-        RejectCase{"TruncatedHeader", [](XmSpec&, std::vector<uint8_t>& b) { if (!b.empty()) b.resize(70); },
+        RejectCase{"TruncatedHeader", [](SongBuild&, std::vector<uint8_t>& b) { if (!b.empty()) b.resize(70); },
                    "truncated in the song header"},
         RejectCase{"TruncatedCells",
-                   [](XmSpec& s, std::vector<uint8_t>& b) {
+                   [](SongBuild& s, std::vector<uint8_t>& b) {
                        s.instruments.clear();
                        if (!b.empty()) b.resize(b.size() - 5);
                    },
                    "truncated in the cells of pattern 0"},
         RejectCase{"OlderVersionNamedWhenItFails",
-                   [](XmSpec& s, std::vector<uint8_t>& b) {
+                   [](SongBuild& s, std::vector<uint8_t>& b) {
                        s.patterns[0].rows = 1025;
                        if (!b.empty()) b[58] = 0x02;
                    },
                    "1025 rows (at most 1024) (an XM version 1.02 file, older than 1.04)"},
         RejectCase{"CompressedSamples",
-                   [](XmSpec& s, std::vector<uint8_t>&) { s.instruments[0].samples[0].reserved = 0xAD; },
+                   [](SongBuild& s, std::vector<uint8_t>&) { s.instruments[0].samples[0].reserved = 0xAD; },
                    "ADPCM"}),
     [](const testing::TestParamInfo<RejectCase>& testCase) { return std::string(testCase.param.name); });
 
@@ -416,7 +416,7 @@ TEST(Loader, RejectedFileLeavesThePlayingSongAlone)
     Module playing;
     musicOutput.currentModule = &playing;
     ASSERT_TRUE(allocateOutputBuffers());
-    std::vector<uint8_t> bytes = buildXm(XmSpec{});
+    std::vector<uint8_t> bytes = buildXm(SongBuild{});
     bytes[0] = 'X';
     EXPECT_EQ(loadXmBytes(bytes), nullptr);
     EXPECT_EQ(musicOutput.currentModule, &playing);

@@ -14,7 +14,7 @@ protected:
     Module* song = nullptr;
 
     // Loads and starts the song at 44,100 Hz.
-    void start(const XmSpec& spec, int32_t rate = 44100)
+    void start(const SongBuild& spec, int32_t rate = 44100)
     {
         setupOutput(rate);
         LoadError error{};
@@ -37,12 +37,12 @@ protected:
 };
 
 // A one-channel song with one looping 8-bit sample, with cells to fill in.
-inline XmSpec oneChannelSong(uint16_t rows = 16)
+inline SongBuild oneChannelSong(uint16_t rows = 16)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.channels = 1;
     spec.patterns[0].rows = rows;
-    XmSampleSpec sample;
+    BuiltSample sample;
     sample.data = deltaEncode8(std::vector<int8_t>(2000, 0));
     for (size_t i = 0; i < sample.data.size(); i += 2)
         sample.data[i] = 40;  // a loud square-ish wave once decoded

@@ -61,8 +61,8 @@ using Player = PlayFixture;
 
 TEST_F(Player, NoteStartsItsSampleAtThePeriodVolumeAndPan)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0, 0};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
     start(spec);
     tick();
     EXPECT_EQ(channel(0).note, 48);
@@ -91,7 +91,7 @@ class PlayerSteps : public PlayFixture, public testing::WithParamInterface<StepC
 TEST_P(PlayerSteps, StayWithinWhatTheMixerCarries)
 {
     const StepCase& c = GetParam();
-    XmSpec spec = oneChannelSong();
+    SongBuild spec = oneChannelSong();
     spec.flags = c.flags;
     start(spec);
     channel(0).period = c.period;
@@ -126,9 +126,9 @@ TEST_F(Player, PeriodSumOfZeroKeepsTheStep)
 
 TEST_F(Player, NoteWithoutInstrumentKeepsVolumeAndRestartsTheSample)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x0C, 0x20};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{61, 0, 0, 0, 0};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x0C, 0x20};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{61, 0, 0, 0, 0};
     start(spec);
     tick(6);
     EXPECT_EQ(channel(0).volume, 0x20);
@@ -141,9 +141,9 @@ TEST_F(Player, NoteWithoutInstrumentKeepsVolumeAndRestartsTheSample)
 
 TEST_F(Player, InstrumentWithoutNoteResetsVolumeOnTheRunningNote)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0x0C, 0x10};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{0, 1, 0, 0, 0};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0x0C, 0x10};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{0, 1, 0, 0, 0};
     start(spec);
     tick(6);
     musicOutput.mixChannels[0].position = 77;
@@ -156,9 +156,9 @@ TEST_F(Player, InstrumentWithoutNoteResetsVolumeOnTheRunningNote)
 
 TEST_F(Player, RetriggerMovesTheChannelToItsPairedVoiceAndBack)
 {
-    XmSpec spec = oneChannelSong();
+    SongBuild spec = oneChannelSong();
     for (int row = 0; row < 3; ++row)
-        cellAt(spec.patterns[0], 1, row, 0) = XmCell{49, 1, 0, 0, 0};
+        cellAt(spec.patterns[0], 1, row, 0) = BuiltCell{49, 1, 0, 0, 0};
     start(spec);
     tick(6);
     EXPECT_EQ(voice(0).index, 0);
@@ -179,11 +179,11 @@ TEST_F(Player, RetriggerMovesTheChannelToItsPairedVoiceAndBack)
 
 TEST_F(Player, KeyOffSilencesAndFadesOut)
 {
-    XmSpec spec = oneChannelSong();
+    SongBuild spec = oneChannelSong();
     spec.instruments[0].fadeout = 0x100;  // 512 per tick once doubled
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0, 0};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{97, 0, 0, 0, 0};
-    cellAt(spec.patterns[0], 1, 3, 0) = XmCell{97, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{97, 0, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 3, 0) = BuiltCell{97, 1, 0, 0, 0};
     start(spec);
     tick(6);
     tick();
@@ -205,7 +205,7 @@ TEST_F(Player, KeyOffSilencesAndFadesOut)
 
 TEST_F(Player, SongGoesOnAtTheRestartPosition)
 {
-    XmSpec spec = oneChannelSong(1);
+    SongBuild spec = oneChannelSong(1);
     spec.speed = 1;
     spec.songLength = 3;
     spec.restartPosition = 1;
@@ -226,7 +226,7 @@ TEST_F(Player, SongGoesOnAtTheRestartPosition)
 TEST_F(Player, SpeedZeroOrOneReadsARowEveryTick)
 {
     for (uint16_t speed : {0, 1}) {
-        XmSpec spec = oneChannelSong(8);
+        SongBuild spec = oneChannelSong(8);
         spec.speed = speed;
         start(spec);
         for (int i = 0; i < 5; ++i) {
@@ -241,7 +241,7 @@ TEST_F(Player, SpeedZeroOrOneReadsARowEveryTick)
 
 TEST_F(Player, PatternOfZeroRowsLastsOneEmptyRow)
 {
-    XmSpec spec = oneChannelSong(1);
+    SongBuild spec = oneChannelSong(1);
     spec.speed = 1;
     spec.songLength = 2;
     spec.orders = {1, 0};
@@ -259,9 +259,9 @@ TEST_F(Player, PatternOfZeroRowsLastsOneEmptyRow)
 
 TEST_F(Player, InstrumentOutOfRangeSilencesTheChannel)
 {
-    XmSpec spec = oneChannelSong();
-    cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0, 0};
-    cellAt(spec.patterns[0], 1, 1, 0) = XmCell{49, 9, 0, 0, 0};
+    SongBuild spec = oneChannelSong();
+    cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 1, 1, 0) = BuiltCell{49, 9, 0, 0, 0};
     start(spec);
     tick(6);
     tick();
@@ -274,9 +274,9 @@ TEST_F(Player, InstrumentOutOfRangeSilencesTheChannel)
 TEST_F(Player, PanZeroComesOutOnTheLeft)
 {
     for (uint8_t pan : {0, 255}) {
-        XmSpec spec = oneChannelSong();
+        SongBuild spec = oneChannelSong();
         spec.instruments[0].samples[0].panning = pan;
-        cellAt(spec.patterns[0], 1, 0, 0) = XmCell{49, 1, 0, 0, 0};
+        cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
         start(spec);
         ASSERT_TRUE(allocateOutputBuffers());
         musicOutput.writeBlock = 0;

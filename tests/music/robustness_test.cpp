@@ -15,7 +15,7 @@ namespace {
 // A song that touches every part of the loader and the player.
 std::vector<uint8_t> sampleSong()
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.channels = 3;
     spec.songLength = 3;
     spec.restartPosition = 1;
@@ -24,31 +24,31 @@ std::vector<uint8_t> sampleSong()
     spec.patterns.resize(2);
     spec.patterns[0].rows = 8;
     spec.patterns[1].rows = 4;
-    XmPatternSpec& p = spec.patterns[0];
-    cellAt(p, 3, 0, 0) = XmCell{49, 1, 0, 0x00, 0x37};
-    cellAt(p, 3, 0, 1) = XmCell{25, 2, 0, 0x09, 0x01};
-    cellAt(p, 3, 0, 2) = XmCell{73, 1, 0x40, 0x0F, 0x80};
-    cellAt(p, 3, 1, 0) = XmCell{0, 0, 0, 0x0A, 0x0F};
-    cellAt(p, 3, 2, 1) = XmCell{97, 0, 0, 0x0E, 0x60};
-    cellAt(p, 3, 3, 1) = XmCell{30, 2, 0, 0x0E, 0x61};
-    cellAt(p, 3, 4, 2) = XmCell{60, 1, 0, 0x0C, 0x7F};
-    cellAt(p, 3, 5, 0) = XmCell{50, 1, 0, 0x14, 0x00};
-    cellAt(p, 3, 6, 2) = XmCell{61, 1, 0, 0x0E, 0xB3};
-    cellAt(spec.patterns[1], 3, 1, 0) = XmCell{40, 2, 0, 0x03, 0x00};
-    XmSampleSpec pingPong;
+    BuiltPattern& p = spec.patterns[0];
+    cellAt(p, 3, 0, 0) = BuiltCell{49, 1, 0, 0x00, 0x37};
+    cellAt(p, 3, 0, 1) = BuiltCell{25, 2, 0, 0x09, 0x01};
+    cellAt(p, 3, 0, 2) = BuiltCell{73, 1, 0x40, 0x0F, 0x80};
+    cellAt(p, 3, 1, 0) = BuiltCell{0, 0, 0, 0x0A, 0x0F};
+    cellAt(p, 3, 2, 1) = BuiltCell{97, 0, 0, 0x0E, 0x60};
+    cellAt(p, 3, 3, 1) = BuiltCell{30, 2, 0, 0x0E, 0x61};
+    cellAt(p, 3, 4, 2) = BuiltCell{60, 1, 0, 0x0C, 0x7F};
+    cellAt(p, 3, 5, 0) = BuiltCell{50, 1, 0, 0x14, 0x00};
+    cellAt(p, 3, 6, 2) = BuiltCell{61, 1, 0, 0x0E, 0xB3};
+    cellAt(spec.patterns[1], 3, 1, 0) = BuiltCell{40, 2, 0, 0x03, 0x00};
+    BuiltSample pingPong;
     pingPong.data = deltaEncode8({0, 20, 40, 60, 40, 20, 0, -20, -40, -60, -40, -20});
     pingPong.type = 0x02;
     pingPong.loopStartBytes = 0;
     pingPong.loopLengthBytes = 12;
-    XmInstrumentSpec first = singleSampleInstrument(pingPong);
+    BuiltInstrument first = singleSampleInstrument(pingPong);
     first.fadeout = 0x400;
-    XmSampleSpec forward;
+    BuiltSample forward;
     forward.data = deltaEncode16({0, 3000, 6000, 3000, 0, -3000, -6000, -3000});
     forward.type = 0x11;
     forward.loopStartBytes = 4;
     forward.loopLengthBytes = 12;
     forward.relativeNote = 12;
-    XmInstrumentSpec second = singleSampleInstrument(forward);
+    BuiltInstrument second = singleSampleInstrument(forward);
     second.samples.push_back(pingPong);
     for (int n = 48; n < 96; ++n)
         second.noteSampleMap[n] = 1;

@@ -46,13 +46,13 @@ uint32_t le32(const std::vector<uint8_t>& b, size_t at)
 
 TEST(Xm2wav, RendersAStandardWavFile)
 {
-    XmSpec spec;
-    XmSampleSpec sample;
+    SongBuild spec;
+    BuiltSample sample;
     sample.data = deltaEncode8(std::vector<int8_t>(400, 50));
     sample.type = 0x01;
     sample.loopLengthBytes = 400;
     spec.instruments.push_back(singleSampleInstrument(sample));
-    cellAt(spec.patterns[0], 2, 0, 0) = XmCell{49, 1, 0, 0, 0};
+    cellAt(spec.patterns[0], 2, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
     const std::string in = tempPath("xm2wav_in.xm");
     const std::string out = tempPath("xm2wav_out.wav");
     writeFile(in, buildXm(spec));
@@ -82,7 +82,7 @@ TEST(Xm2wav, RendersAStandardWavFile)
 
 TEST(Xm2wav, RejectedSongGivesOneLineAndNoFile)
 {
-    XmSpec spec;
+    SongBuild spec;
     spec.channels = 40;
     const std::string in = tempPath("xm2wav_bad.xm");
     const std::string out = tempPath("xm2wav_bad.wav");

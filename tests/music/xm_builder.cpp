@@ -26,12 +26,12 @@ void putText(std::vector<uint8_t>& out, const char* text, size_t size)
         out.push_back(i < n ? uint8_t(text[i]) : 0);
 }
 
-std::vector<uint8_t> packCells(const XmPatternSpec& pattern, uint16_t channels)
+std::vector<uint8_t> packCells(const BuiltPattern& pattern, uint16_t channels)
 {
     std::vector<uint8_t> out;
     const size_t count = size_t(pattern.rows) * channels;
     for (size_t i = 0; i < count; ++i) {
-        XmCell cell = i < pattern.cells.size() ? pattern.cells[i] : XmCell{};
+        BuiltCell cell = i < pattern.cells.size() ? pattern.cells[i] : BuiltCell{};
         const uint8_t fields[5] = {cell.note, cell.instrument, cell.volume, cell.effect, cell.param};
         uint8_t mask = 0x80;
         for (int f = 0; f < 5; ++f)
@@ -76,7 +76,7 @@ std::vector<uint8_t> deltaEncode16(const std::vector<int16_t>& values)
     return out;
 }
 
-XmCell& cellAt(XmPatternSpec& pattern, uint16_t channels, int row, int channel)
+BuiltCell& cellAt(BuiltPattern& pattern, uint16_t channels, int row, int channel)
 {
     const size_t index = size_t(row) * channels + size_t(channel);
     if (pattern.cells.size() <= index)
@@ -84,14 +84,14 @@ XmCell& cellAt(XmPatternSpec& pattern, uint16_t channels, int row, int channel)
     return pattern.cells[index];
 }
 
-XmInstrumentSpec singleSampleInstrument(const XmSampleSpec& sample)
+BuiltInstrument singleSampleInstrument(const BuiltSample& sample)
 {
-    XmInstrumentSpec instrument;
+    BuiltInstrument instrument;
     instrument.samples.push_back(sample);
     return instrument;
 }
 
-std::vector<uint8_t> buildXm(const XmSpec& spec)
+std::vector<uint8_t> buildXm(const SongBuild& spec)
 {
     std::vector<uint8_t> out;
     putText(out, "Extended Module: ", 17);
@@ -112,7 +112,7 @@ std::vector<uint8_t> buildXm(const XmSpec& spec)
         put8(out, i < int(spec.orders.size()) ? spec.orders[size_t(i)] : 0);
     out.resize(60 + size_t(spec.headerSize), 0);
 
-    for (const XmPatternSpec& pattern : spec.patterns) {
+    for (const BuiltPattern& pattern : spec.patterns) {
         std::vector<uint8_t> data = pattern.rawData.empty() ? packCells(pattern, spec.channels) : pattern.rawData;
         if (pattern.emptyPacked)
             data.clear();
@@ -123,7 +123,7 @@ std::vector<uint8_t> buildXm(const XmSpec& spec)
         out.insert(out.end(), data.begin(), data.end());
     }
 
-    for (const XmInstrumentSpec& instrument : spec.instruments) {
+    for (const BuiltInstrument& instrument : spec.instruments) {
         const size_t start = out.size();
         const size_t count = instrument.samples.size();
         const uint32_t headerSize = instrument.headerSize ? instrument.headerSize : (count ? 263u : 29u);
@@ -147,7 +147,7 @@ std::vector<uint8_t> buildXm(const XmSpec& spec)
             put16(out, instrument.fadeout);
         }
         out.resize(start + headerSize, 0);
-        for (const XmSampleSpec& sample : instrument.samples) {
+        for (const BuiltSample& sample : instrument.samples) {
             put32(out, sample.lengthBytes != UINT32_MAX ? sample.lengthBytes : uint32_t(sample.data.size()));
             put32(out, sample.loopStartBytes);
             put32(out, sample.loopLengthBytes);
@@ -159,7 +159,7 @@ std::vector<uint8_t> buildXm(const XmSpec& spec)
             put8(out, sample.reserved);
             putText(out, "sample", 22);
         }
-        for (const XmSampleSpec& sample : instrument.samples)
+        for (const BuiltSample& sample : instrument.samples)
             out.insert(out.end(), sample.data.begin(), sample.data.end());
     }
     return out;

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-struct XmSampleSpec {
+struct BuiltSample {
     std::vector<uint8_t> data;  // bytes as stored in the file (delta-coded)
     uint32_t lengthBytes = UINT32_MAX;  // header length; UINT32_MAX: data.size()
     uint32_t loopStartBytes = 0;
@@ -21,8 +21,8 @@ struct XmSampleSpec {
     uint8_t reserved = 0;
 };
 
-struct XmInstrumentSpec {
-    std::vector<XmSampleSpec> samples;
+struct BuiltInstrument {
+    std::vector<BuiltSample> samples;
     uint8_t noteSampleMap[96] = {};
     uint16_t fadeout = 0;
     uint8_t volumePointCount = 0;
@@ -31,18 +31,20 @@ struct XmInstrumentSpec {
     int32_t sampleCountField = -1;  // -1: samples.size()
 };
 
-struct XmCell {
+struct BuiltCell {
     uint8_t note = 0, instrument = 0, volume = 0, effect = 0, param = 0;
 };
 
-struct XmPatternSpec {
+struct BuiltPattern {
     uint16_t rows = 64;
-    std::vector<XmCell> cells;      // rows x channels, row by row; missing cells are empty
+    std::vector<BuiltCell> cells;   // rows x channels, row by row; missing cells are empty
     std::vector<uint8_t> rawData;   // when set, written instead of packing cells
     bool emptyPacked = false;       // write packed size 0 and no data
 };
 
-struct XmSpec {
+// A song being built: every field is what the file will say, so a test can
+// also write what no tracker would.
+struct SongBuild {
     uint16_t songLength = 1;
     uint16_t restartPosition = 0;
     uint16_t channels = 2;
@@ -51,10 +53,10 @@ struct XmSpec {
     uint16_t bpm = 125;
     uint32_t headerSize = 276;
     std::vector<uint8_t> orders = {0};
-    std::vector<XmPatternSpec> patterns = {XmPatternSpec{}};
+    std::vector<BuiltPattern> patterns = {BuiltPattern{}};
     int32_t patternCountField = -1;     // -1: patterns.size()
     int32_t instrumentCountField = -1;  // -1: instruments.size()
-    std::vector<XmInstrumentSpec> instruments;
+    std::vector<BuiltInstrument> instruments;
 };
 
 // Delta-codes 8-bit sample values (as the file stores them).
@@ -62,13 +64,14 @@ std::vector<uint8_t> deltaEncode8(const std::vector<int8_t>& values);
 // Delta-codes 16-bit sample values, little-endian bytes.
 std::vector<uint8_t> deltaEncode16(const std::vector<int16_t>& values);
 
-// The cell at (row, channel) of a pattern spec, growing its cells as needed.
-XmCell& cellAt(XmPatternSpec& pattern, uint16_t channels, int row, int channel);
+// The cell at (row, channel) of a pattern being built, growing its cells as needed.
+BuiltCell& cellAt(BuiltPattern& pattern, uint16_t channels, int row, int channel);
 
 // One instrument with one sample mapped to every note.
-XmInstrumentSpec singleSampleInstrument(const XmSampleSpec& sample);
+BuiltInstrument singleSampleInstrument(const BuiltSample& sample);
 
-std::vector<uint8_t> buildXm(const XmSpec& spec);
+// The bytes of the XM file.
+std::vector<uint8_t> buildXm(const SongBuild& spec);
 
 // Installs callbacks that serve `bytes` (kept alive by the caller) and
 // loads them; null when rejected, with the reason in *error.
