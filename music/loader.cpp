@@ -3,7 +3,6 @@
 // anything is made from it.
 #include "music/loader.h"
 
-#include "music/output.h"
 #include "music/player.h"
 
 #include <algorithm>
@@ -469,15 +468,4 @@ void releaseModule(Module* module)
         }
     }
     delete module;
-}
-
-bool freeModule(Module* module)
-{
-    if (module == nullptr)
-        return false;
-    while (musicOutput.mixerBusy.load(std::memory_order_acquire) != 0) {
-    }
-    stopModule(module);
-    releaseModule(module);
-    return true;
 }

@@ -26,14 +26,11 @@ bool readXmModule(Module* module, ModuleStream* stream, LoadError* error = nullp
 // when it cannot be opened or is rejected (the reason in *error).
 Module* loadModule(ModuleName name, LoadError* error = nullptr);
 
-// Waits for the mixing thread to leave its block, stops playback through
-// stopModule and releases the song. False for a null song.
-bool freeModule(Module* module);
-
 // Keeps a sample's loop inside its data: a loop that starts at or beyond
 // the end is dropped, one that ends beyond it is cut at the end. A sample
 // without a loop gets loopStart 0 and loopLength length.
 void fitLoopToSample(Sample& sample);
 
-// Releases the song's memory without touching the output.
+// Releases the song's memory without touching the output (freeModule, in
+// music/output.h, stops the song's play first).
 void releaseModule(Module* module);

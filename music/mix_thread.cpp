@@ -63,12 +63,8 @@ bool startModule(Module* module)
     if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
         return false;
 
-    resetPlayState(module);  // silent voices too: nothing of an earlier song sounds on
-    musicOutput.currentModule = module;
-    if (!allocateOutputBuffers()) {
-        musicOutput.currentModule = nullptr;
+    if (!beginPlay(module))
         return false;
-    }
 
     // The whole ring is mixed before anything plays, so the thread starts
     // with about 2 s of slack.

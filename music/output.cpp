@@ -2,6 +2,8 @@
 // ticks at exact frame positions, and conversion to 16-bit PCM.
 #include "music/output.h"
 
+#include "music/loader.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +54,24 @@ void setTempo(Module* module, int32_t bpm)
     module->samplesPerTick = samplesPerTick > 0 ? samplesPerTick : 1;
 }
 
+void releaseMixBuffer()
+{
+    std::free(musicOutput.mixBufferAllocation);
+    musicOutput.mixBufferAllocation = nullptr;
+    musicOutput.mixBuffer = nullptr;
+}
+
+void releaseRing()
+{
+    std::free(musicOutput.ring);
+    musicOutput.ring = nullptr;
+}
+
+namespace {
+
+// Resets the song's play position and tempo, clears the voices (so that no
+// voice of an earlier song plays on) and clears the song's channels, each
+// pointed at its own voice.
 void resetPlayState(Module* module)
 {
     module->nextOrder = -1;
@@ -74,6 +94,7 @@ void resetPlayState(Module* module)
     }
 }
 
+// Makes the zero-filled ring and float buffer; false when memory runs out.
 bool allocateOutputBuffers()
 {
     releaseMixBuffer();
@@ -92,17 +113,29 @@ bool allocateOutputBuffers()
     return true;
 }
 
-void releaseMixBuffer()
+}  // namespace
+
+bool beginPlay(Module* module)
 {
-    std::free(musicOutput.mixBufferAllocation);
-    musicOutput.mixBufferAllocation = nullptr;
-    musicOutput.mixBuffer = nullptr;
+    resetPlayState(module);
+    musicOutput.currentModule = module;
+    musicOutput.writeBlock = 0;
+    if (!allocateOutputBuffers()) {
+        musicOutput.currentModule = nullptr;
+        return false;
+    }
+    return true;
 }
 
-void releaseRing()
+bool freeModule(Module* module)
 {
-    std::free(musicOutput.ring);
-    musicOutput.ring = nullptr;
+    if (module == nullptr)
+        return false;
+    while (musicOutput.mixerBusy.load(std::memory_order_acquire) != 0) {
+    }
+    stopModule(module);
+    releaseModule(module);
+    return true;
 }
 
 void mixBlock()

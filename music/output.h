@@ -1,5 +1,6 @@
 // The audio output's device-free half: the output state record, the tempo
-// rule, block mixing and PCM conversion, and the ring's buffers.
+// rule, the start of a song's play, block mixing and PCM conversion, and the
+// ring's buffers.
 //
 // A device layer composes these into its operations:
 //
@@ -7,23 +8,23 @@
 //                      open the device for 16-bit stereo at rate;
 //                      setupOutput(rate)        (rate, block, ring and ramp
 //                                                sizes; voices cleared)
-//   startModule(song): refuse null; stopModule(song); resetPlayState(song);
-//                      musicOutput.currentModule = song;
-//                      allocateOutputBuffers(); prepare the device buffer
-//                      over musicOutput.ring; primeRing(); start playback;
-//                      clear stopRequested and threadFinished; start the
-//                      mixing thread (which calls mixBlock() for every block
-//                      the device has left behind, with mixerBusy set).
+//   startModule(song): refuse null; stopModule(song); beginPlay(song);
+//                      prepare the device buffer over musicOutput.ring;
+//                      primeRing(); start playback; clear stopRequested and
+//                      threadFinished; start the mixing thread (which calls
+//                      mixBlock() for every block the device has left
+//                      behind, with mixerBusy set).
 //   stopModule(song):  refuse null; set stopRequested; spin while
 //                      mixerBusy; wait for threadFinished if a thread was
 //                      started; releaseMixBuffer(); stop the device and
 //                      release its hold on the ring; releaseRing();
 //                      musicOutput.currentModule = nullptr; return true.
 //
-// freeModule (loader.h) calls stopModule, which the program supplies: the
-// device layer defines it; programs without a device (tools, tests) link
-// the object library vortab_music_headless, whose stop_module.cpp does the
-// steps above that need no device.
+// Programs without a device (tools, tests) call setupOutput, beginPlay and
+// mixBlock themselves. freeModule calls stopModule, which the program
+// supplies: the device layer defines it; programs without a device link the
+// object library vortab_music_headless, whose stop_module.cpp does the steps
+// above that need no device.
 #pragma once
 
 #include "music/mixer.h"
@@ -72,13 +73,17 @@ MixerSettings outputMixerSettings();
 // taken as 1 and a tick is never shorter than one frame.
 void setTempo(Module* module, int32_t bpm);
 
-// Resets the song's play position and tempo, clears the voices (so that no
-// voice of an earlier song plays on) and clears the song's channels, each
-// pointed at its own voice (steps 3 and 4 of startModule).
-void resetPlayState(Module* module);
+// Starts the song's play from its first order: resets its play position and
+// tempo, silences every voice (nothing of an earlier song plays on), clears
+// its channels, each on its own voice, makes it the output's song, and makes
+// the zero-filled ring and float buffer with writeBlock at block 0. False,
+// with no song attached, when memory runs out.
+bool beginPlay(Module* module);
 
-// Makes the zero-filled ring and float buffer; false when memory runs out.
-bool allocateOutputBuffers();
+// Waits for the mixing thread to leave its block, stops playback through
+// stopModule and releases the song. False for a null song.
+bool freeModule(Module* module);
+
 void releaseMixBuffer();
 void releaseRing();
 

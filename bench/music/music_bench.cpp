@@ -108,9 +108,7 @@ void BM_RenderSong(benchmark::State& state)
         state.SkipWithError("song did not load");
         return;
     }
-    resetPlayState(song);
-    musicOutput.currentModule = song;
-    allocateOutputBuffers();
+    beginPlay(song);
     for (auto _ : state)
         primeRing();  // 100 blocks, about two seconds of sound
     state.SetItemsProcessed(state.iterations() * musicOutput.ringFrames);

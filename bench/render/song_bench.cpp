@@ -22,9 +22,7 @@ void BM_RenderEmbeddedSong(benchmark::State& state)
         state.SkipWithError("the embedded song does not load");
         return;
     }
-    resetPlayState(song);
-    musicOutput.currentModule = song;
-    allocateOutputBuffers();
+    beginPlay(song);
     // The song plays on from ring to ring, as it does in the demo.
     for (auto _ : state) {
         primeRing();

@@ -25,10 +25,7 @@ std::vector<int16_t> renderReference(const std::vector<uint8_t>& xm, int32_t rat
     std::vector<int16_t> out;
     if (song == nullptr)
         return out;
-    resetPlayState(song);
-    musicOutput.currentModule = song;
-    EXPECT_TRUE(allocateOutputBuffers());
-    musicOutput.writeBlock = 0;
+    EXPECT_TRUE(beginPlay(song));
     out.reserve(size_t(frames) * 2);
     while (int64_t(out.size()) < frames * 2) {
         const int32_t block = musicOutput.writeBlock;

@@ -47,10 +47,7 @@ bool renderXmBytes(const uint8_t* data, size_t size, int32_t blocks)
     Module* song = loadModule(moduleNameId(0), &error);
     if (song == nullptr)
         return false;
-    resetPlayState(song);
-    musicOutput.currentModule = song;
-    if (allocateOutputBuffers()) {
-        musicOutput.writeBlock = 0;
+    if (beginPlay(song)) {
         for (int32_t b = 0; b < blocks; ++b)
             mixBlock();
     }

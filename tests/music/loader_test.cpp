@@ -414,8 +414,7 @@ TEST(Loader, RejectedFileLeavesThePlayingSongAlone)
 {
     setupOutput(44100);
     Module playing;
-    musicOutput.currentModule = &playing;
-    ASSERT_TRUE(allocateOutputBuffers());
+    ASSERT_TRUE(beginPlay(&playing));
     std::vector<uint8_t> bytes = buildXm(SongBuild{});
     bytes[0] = 'X';
     EXPECT_EQ(loadXmBytes(bytes), nullptr);

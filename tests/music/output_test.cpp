@@ -100,9 +100,7 @@ struct BlockFixture : testing::Test {
         module.samplesToNextTick = 0;
         tickCount = 0;
         nextTickLength = 882;
-        musicOutput.currentModule = &module;
-        musicOutput.writeBlock = 0;
-        ASSERT_TRUE(allocateOutputBuffers());
+        ASSERT_TRUE(beginPlay(&module));
     }
     void TearDown() override { stopModule(&module); }
 };
@@ -156,13 +154,14 @@ TEST(Output, StartClearsTheVoicesOfAnEarlierSong)
     Module module;
     module.channelCount = 4;
     module.defaultBpm = 125;
-    resetPlayState(&module);
+    ASSERT_TRUE(beginPlay(&module));
     EXPECT_EQ(musicOutput.mixChannels[5].sample, nullptr);
     EXPECT_EQ(musicOutput.mixChannels[40].sample, nullptr);
     EXPECT_EQ(musicOutput.mixChannels[40].index, 40);
     EXPECT_EQ(musicOutput.musicChannels[3].voice, &musicOutput.mixChannels[3]);
     EXPECT_EQ(module.samplesPerTick, 882);
     EXPECT_EQ(module.nextOrder, -1);
+    stopModule(&module);
 }
 
 TEST(Output, StopModuleWithoutAStart)

@@ -20,8 +20,7 @@ protected:
         LoadError error{};
         song = loadXmBytes(buildXm(spec), &error);
         ASSERT_NE(song, nullptr) << error.reason;
-        resetPlayState(song);
-        musicOutput.currentModule = song;
+        ASSERT_TRUE(beginPlay(song));
     }
 
     void TearDown() override { freeModule(song); }

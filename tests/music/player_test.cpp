@@ -278,8 +278,6 @@ TEST_F(Player, PanZeroComesOutOnTheLeft)
         spec.instruments[0].samples[0].panning = pan;
         cellAt(spec.patterns[0], 1, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
         start(spec);
-        ASSERT_TRUE(allocateOutputBuffers());
-        musicOutput.writeBlock = 0;
         mixBlock();
         int64_t left = 0, right = 0;
         for (int32_t f = 200; f < musicOutput.blockFrames; ++f) {

@@ -67,10 +67,7 @@ void loadAndPlay(const std::vector<uint8_t>& bytes)
         ASSERT_NE(error.reason[0], '\0');
         return;
     }
-    resetPlayState(song);
-    musicOutput.currentModule = song;
-    ASSERT_TRUE(allocateOutputBuffers());
-    musicOutput.writeBlock = 0;
+    ASSERT_TRUE(beginPlay(song));
     for (int b = 0; b < renderBlocks; ++b)
         mixBlock();
     freeModule(song);

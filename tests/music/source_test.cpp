@@ -3,6 +3,7 @@
 #include "music/file_source.h"
 #include "music/loader.h"
 #include "music/memory_file.h"
+#include "music/output.h"
 #include "music/source.h"
 #ifdef VORTAB_TEST_RESOURCES
 #include "music/resource_source.h"

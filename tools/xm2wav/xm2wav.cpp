@@ -94,9 +94,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    resetPlayState(song);
-    musicOutput.currentModule = song;
-    if (!allocateOutputBuffers()) {
+    if (!beginPlay(song)) {
         std::fprintf(stderr, "xm2wav: out of memory\n");
         freeModule(song);
         return 1;
@@ -115,7 +113,6 @@ int main(int argc, char** argv)
     const bool progress = isatty(STDERR_FILENO) != 0;
     const int64_t totalFrames = int64_t(options.seconds * renderRate + 0.5);
     const auto start = std::chrono::steady_clock::now();
-    musicOutput.writeBlock = 0;
     int64_t written = 0;
     int32_t lastPercent = -1;
     while (written < totalFrames && !wav.failed) {

@@ -25,7 +25,7 @@ protected:
         song = loadModule(moduleNameText(SONG_FILE), &error);
         ASSERT_NE(song, nullptr) << error.reason;
         setupOutput(mixRate);
-        resetPlayState(song);
+        ASSERT_TRUE(beginPlay(song));
     }
     void TearDown() override {
         if (song != nullptr) freeModule(song);
@@ -62,8 +62,6 @@ TEST_F(SongInEngine, PlaysPastTheDemosEndBeforeTheOrderListWraps) {
 }
 
 TEST_F(SongInEngine, NeverComesWithinOneDecibelOfClipping) {
-    musicOutput.currentModule = song;
-    ASSERT_TRUE(allocateOutputBuffers());
     const int blocks = static_cast<int>(std::ceil((demoSeconds + 1.0) * mixRate / musicOutput.blockFrames));
     int peak = 0;
     for (int i = 0; i < blocks; ++i) {
