@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -73,12 +75,20 @@ void loadAndPlay(const std::vector<uint8_t>& bytes)
     freeModule(song);
 }
 
+// The reference for the damaged variants: it loads, and a whole ring of it
+// (two seconds: every order, then on through the restart) plays and sounds.
 TEST(Robustness, TheIntactSongLoadsAndPlays)
 {
     setupOutput(44100);
     LoadError error{};
     Module* song = loadXmBytes(sampleSong(), &error);
     ASSERT_NE(song, nullptr) << error.reason;
+    ASSERT_TRUE(beginPlay(song));
+    primeRing();
+    int32_t loudest = 0;
+    for (int32_t i = 0; i < musicOutput.ringFrames * 2; ++i)
+        loudest = std::max<int32_t>(loudest, std::abs(musicOutput.ring[i]));
+    EXPECT_GT(loudest, 1000);
     freeModule(song);
 }
 
