@@ -434,15 +434,16 @@ bool readXmModule(Module* module, ModuleStream* stream, LoadError* error)
     return true;
 }
 
-Module* loadModule(ModuleName name, LoadError* error)
+namespace {
+
+// Reads the song from the stream and closes it.
+Module* loadFromStream(ModuleStream* stream, LoadError* error)
 {
-    Module* module = new Module{};
-    ModuleStream* stream = streamOpen(name);
     if (stream == nullptr) {
-        delete module;
         reject(error, "cannot be opened");
         return nullptr;
     }
+    Module* module = new Module{};
     bool loaded = readXmModule(module, stream, error);
     streamClose(stream);
     if (!loaded) {
@@ -452,6 +453,23 @@ Module* loadModule(ModuleName name, LoadError* error)
         return nullptr;
     }
     return module;
+}
+
+}  // namespace
+
+Module* loadModule(ModuleName name, LoadError* error)
+{
+    return loadFromStream(streamOpen(name), error);
+}
+
+Module* loadModuleFromMemory(const uint8_t* data, size_t size, LoadError* error)
+{
+    // A stream position is a signed 32-bit value: larger inputs do not fit.
+    if (size > size_t(INT32_MAX)) {
+        reject(error, "too large for a song (2 GiB or more)");
+        return nullptr;
+    }
+    return loadFromStream(streamOpenMemory(data, int32_t(size)), error);
 }
 
 void releaseModule(Module* module)

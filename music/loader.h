@@ -5,6 +5,8 @@
 #include "music/module.h"
 #include "music/source.h"
 
+#include <cstddef>
+
 // Limits of what the player can play; a file beyond them is rejected.
 inline constexpr int maxChannels = 32;
 inline constexpr int maxInstruments = 128;
@@ -25,6 +27,10 @@ bool readXmModule(Module* module, ModuleStream* stream, LoadError* error = nullp
 // Opens the name through the installed callbacks and loads the song; null
 // when it cannot be opened or is rejected (the reason in *error).
 Module* loadModule(ModuleName name, LoadError* error = nullptr);
+
+// Loads the song from size bytes at data, whatever callbacks are installed
+// (the bytes are read during the call only); null when it is rejected.
+Module* loadModuleFromMemory(const uint8_t* data, size_t size, LoadError* error = nullptr);
 
 // Keeps a sample's loop inside its data: a loop that starts at or beyond
 // the end is dropped, one that ends beyond it is cut at the end. A sample

@@ -1,7 +1,16 @@
-// The stream layer over the installed file callbacks.
+// The stream layer over the installed file callbacks, or over bytes in memory.
 #include "music/source.h"
 
+#include "music/memory_file.h"
+
 FileCallbacks fileCallbacks = {};
+
+namespace {
+
+// A stream over bytes is open from the start: its set needs no open.
+const FileCallbacks memoryFileCallbacks = {nullptr, resourceClose, resourceRead, resourceSeek, resourceTell};
+
+}  // namespace
 
 void setFileCallbacks(OpenCallback open, CloseCallback close, ReadCallback read,
                       SeekCallback seek, TellCallback tell)
@@ -23,6 +32,7 @@ ModuleStream* streamOpen(ModuleName name)
         return nullptr;
     ModuleStream* stream = new ModuleStream{};
     stream->handle = fileCallbacks.open(name);
+    stream->callbacks = &fileCallbacks;
     if (stream->handle == nullptr) {
         delete stream;
         return nullptr;
@@ -30,32 +40,37 @@ ModuleStream* streamOpen(ModuleName name)
     return stream;
 }
 
+ModuleStream* streamOpenMemory(const uint8_t* data, int32_t size)
+{
+    return new ModuleStream{openMemoryFile(data, size), &memoryFileCallbacks};
+}
+
 void streamClose(ModuleStream* stream)
 {
     if (stream == nullptr)
         return;
-    if (fileCallbacks.close)
-        fileCallbacks.close(stream->handle);
+    if (stream->callbacks->close)
+        stream->callbacks->close(stream->handle);
     delete stream;
 }
 
 int32_t streamRead(void* buffer, int32_t count, ModuleStream* stream)
 {
-    if (stream == nullptr || fileCallbacks.read == nullptr)
+    if (stream == nullptr || stream->callbacks->read == nullptr)
         return 0;
-    return fileCallbacks.read(buffer, count, stream->handle);
+    return stream->callbacks->read(buffer, count, stream->handle);
 }
 
 void streamSeek(ModuleStream* stream, int32_t offset, uint8_t origin)
 {
-    if (stream == nullptr || fileCallbacks.seek == nullptr)
+    if (stream == nullptr || stream->callbacks->seek == nullptr)
         return;
-    fileCallbacks.seek(stream->handle, offset, origin);
+    stream->callbacks->seek(stream->handle, offset, origin);
 }
 
 int32_t streamTell(ModuleStream* stream)
 {
-    if (stream == nullptr || fileCallbacks.tell == nullptr)
+    if (stream == nullptr || stream->callbacks->tell == nullptr)
         return 0;
-    return fileCallbacks.tell(stream->handle);
+    return stream->callbacks->tell(stream->handle);
 }

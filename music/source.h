@@ -1,5 +1,6 @@
 // The module source: a stream that forwards every operation to one
-// process-wide set of five callbacks. The loader reads songs only through it.
+// process-wide set of five callbacks, or reads bytes held in memory. The
+// loader reads songs only through it.
 #pragma once
 
 #include <cstdint>
@@ -46,14 +47,20 @@ void setFileCallbacks(OpenCallback open, CloseCallback close, ReadCallback read,
 // True when a complete callback set is installed.
 bool fileCallbacksInstalled();
 
-// One open stream; owns the callbacks' handle.
+// One open stream; owns the callbacks' handle. It reads through the
+// installed set, or through the memory-file set when it is over bytes.
 struct ModuleStream {
     void* handle;
+    const FileCallbacks* callbacks;
 };
 
 // Opens a stream on the name; null when no callbacks are installed or the
 // open callback fails.
 ModuleStream* streamOpen(ModuleName name);
+
+// Opens a stream over size bytes at data (which must outlive the stream),
+// whatever callbacks are installed. Null or no bytes give an empty file.
+ModuleStream* streamOpenMemory(const uint8_t* data, int32_t size);
 
 // Closes the handle and releases the stream; a null stream is ignored.
 void streamClose(ModuleStream* stream);

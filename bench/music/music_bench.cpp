@@ -103,7 +103,8 @@ std::vector<uint8_t> benchSong()
 void BM_RenderSong(benchmark::State& state)
 {
     setupOutput(benchRate);
-    Module* song = loadXmBytes(benchSong());
+    const std::vector<uint8_t> bytes = benchSong();
+    Module* song = loadModuleFromMemory(bytes.data(), bytes.size());
     if (song == nullptr) {
         state.SkipWithError("song did not load");
         return;

@@ -3,6 +3,7 @@
 // byte for byte the song as rendered without a device, so no block was
 // missed, repeated or played before it was mixed, even with every core busy.
 #include "music/device.h"
+#include "music/file_source.h"
 #include "music/loader.h"
 #include "music/output.h"
 #include "platform/audio.h"
@@ -29,9 +30,9 @@ uint64_t playTenSeconds(const std::vector<uint8_t>& xm, const std::string& path)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
     std::remove(path.c_str());
-    serveSongFromMemory(&xm);
+    installDiskFileCallbacks();  // the output opens only with file callbacks
     EXPECT_TRUE(openOutput(rate));
-    Module* song = loadServedSong();
+    Module* song = loadTestSong(xm);
     EXPECT_TRUE(startModule(song));
     uint64_t taken = 0;
     // The disk driver runs at 0.9 to 0.99 of real time; give it 15 s.

@@ -2,6 +2,7 @@
 // silent): opening, priming, the mixing thread, stopping and closing.
 #include "music/device.h"
 #include "music/device_state.h"
+#include "music/file_source.h"
 #include "music/loader.h"
 #include "music/output.h"
 #include "music/player.h"
@@ -34,7 +35,9 @@ protected:
     {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         xm = buildTestXm();
-        serveSongFromMemory(&xm);
+        // The output opens only with file callbacks installed; the songs
+        // themselves are loaded from memory.
+        installDiskFileCallbacks();
     }
 
     void TearDown() override { closeOutput(); }
@@ -97,7 +100,7 @@ TEST_F(OutputDeviceTest, RefusesToOpenWithoutADevice)
 TEST_F(OutputDeviceTest, RefusesToStartANullSongOrOnAClosedOutput)
 {
     EXPECT_FALSE(startModule(nullptr));
-    Module* song = loadServedSong();
+    Module* song = loadTestSong(xm);
     EXPECT_FALSE(startModule(song));  // the output was never opened
     EXPECT_EQ(musicOutput.ring, nullptr);
     EXPECT_EQ(outputDevice.mixingThread, nullptr);
@@ -133,7 +136,7 @@ TEST_F(OutputDeviceTest, PrimesTheWholeRingWithTheFirstTickInTheFirstBlock)
     for (const TempoCase& c : cases) {
         SCOPED_TRACE(c.bpm);
         xm = buildTestXm(6, c.bpm);
-        Module* song = loadServedSong();
+        Module* song = loadTestSong(xm);
         song->tickFunction = countTick;
         primingTicks = 0;
         firstTickBlock = -1;
@@ -186,11 +189,9 @@ TEST_F(OutputDeviceTest, StartingAgainPlaysTheNewSongFromItsStart)
     const std::vector<uint8_t> leadOnly = buildTestXm(6, 125, false);
     const std::vector<int16_t> reference = renderReference(leadOnly, 44100, 100 * 884);
 
-    serveSongFromMemory(&xm);
     ASSERT_TRUE(openOutput(44100));
-    Module* first = loadServedSong();
-    serveSongFromMemory(&leadOnly);
-    Module* second = loadServedSong();
+    Module* first = loadTestSong(xm);
+    Module* second = loadTestSong(leadOnly);
     ASSERT_TRUE(startModule(first));
     sleepMilliseconds(300);
     EXPECT_TRUE(startAndReadPrimedRing(second) == reference);
@@ -208,7 +209,7 @@ TEST_F(OutputDeviceTest, StartingAgainPlaysTheNewSongFromItsStart)
 TEST_F(OutputDeviceTest, ClosingWhilePlayingStopsTheSongFirst)
 {
     ASSERT_TRUE(openOutput(44100));
-    Module* song = loadServedSong();
+    Module* song = loadTestSong(xm);
     ASSERT_TRUE(startModule(song));
     sleepMilliseconds(50);
     closeOutput();
@@ -225,7 +226,7 @@ TEST_F(OutputDeviceTest, ClosingWhilePlayingStopsTheSongFirst)
 TEST_F(OutputDeviceTest, MixingThreadFollowsThePlayPosition)
 {
     ASSERT_TRUE(openOutput(44100));
-    Module* song = loadServedSong();
+    Module* song = loadTestSong(xm);
     ASSERT_TRUE(startModule(song));
     sleepMilliseconds(600);
     const HeardPosition heard = heardPosition();
@@ -243,7 +244,7 @@ TEST_F(OutputDeviceTest, HundredStartsAndStopsEndCleanly)
 {
     constexpr int cycles = 100;
     ASSERT_TRUE(openOutput(44100));
-    Module* song = loadServedSong();
+    Module* song = loadTestSong(xm);
     double worst = 0.0;
     double total = 0.0;
     for (int i = 0; i < cycles; ++i) {
@@ -260,9 +261,9 @@ TEST_F(OutputDeviceTest, HundredStartsAndStopsEndCleanly)
         ASSERT_EQ(musicOutput.mixBuffer, nullptr);
         ASSERT_EQ(musicOutput.threadFinished.load(), 1);
     }
-    // Through the loader's release too: it stops the thread before freeing.
+    // Through freeModule too: it stops the thread before freeing.
     for (int i = 0; i < 5; ++i) {
-        Module* another = loadServedSong();
+        Module* another = loadTestSong(xm);
         ASSERT_TRUE(startModule(another));
         sleepMilliseconds(20);
         EXPECT_TRUE(freeModule(another));

@@ -3,25 +3,23 @@
 
 #include "music/loader.h"
 #include "music/output.h"
-#include "tests/audio/xm_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-Module* loadServedSong()
+Module* loadTestSong(const std::vector<uint8_t>& xm)
 {
     LoadError error{};
-    Module* song = loadModule(moduleNameText("test.xm"), &error);
+    Module* song = loadModuleFromMemory(xm.data(), xm.size(), &error);
     EXPECT_NE(song, nullptr) << error.reason;
     return song;
 }
 
 std::vector<int16_t> renderReference(const std::vector<uint8_t>& xm, int32_t rate, int64_t frames)
 {
-    serveSongFromMemory(&xm);
     setupOutput(rate);
-    Module* song = loadServedSong();
+    Module* song = loadTestSong(xm);
     std::vector<int16_t> out;
     if (song == nullptr)
         return out;

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-// Loads the served song (see serveSongFromMemory); fails the test when it
-// is rejected.
-Module* loadServedSong();
+// Loads the song from its bytes; fails the test when it is rejected.
+Module* loadTestSong(const std::vector<uint8_t>& xm);
 
 // Renders the first frames of a song exactly as the output fills its ring,
 // block after block from the start, without a device or a thread. Leaves

@@ -9,8 +9,3 @@
 // The bytes of the song. speed and bpm go into its header; without the
 // answer, channel 1 stays silent throughout.
 std::vector<uint8_t> buildTestXm(int speed = 6, int bpm = 125, bool answer = true);
-
-// Serves bytes as the song through the module source: installs file
-// callbacks whose open ignores its name and reads from bytes (kept alive by
-// the caller until the load is over).
-void serveSongFromMemory(const std::vector<uint8_t>* bytes);

@@ -3,10 +3,12 @@
 #include "music/loader.h"
 #include "music/output.h"
 #include "music/player.h"
+#include "music/source.h"
 #include "tests/music/xm_builder.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -16,7 +18,7 @@ struct LoadedSong {
     Module* module = nullptr;
     LoadError error{};
     explicit LoadedSong(const SongBuild& spec) : LoadedSong(buildXm(spec)) {}
-    explicit LoadedSong(const std::vector<uint8_t>& bytes) { module = loadXmBytes(bytes, &error); }
+    explicit LoadedSong(const std::vector<uint8_t>& bytes) { module = loadModuleFromMemory(bytes.data(), bytes.size(), &error); }
     ~LoadedSong() { freeModule(module); }
     Module* operator->() const { return module; }
 };
@@ -365,7 +367,7 @@ TEST_P(LoaderRejects, NamesTheReason)
     std::vector<uint8_t> bytes = buildXm(spec);
     c.change(spec, bytes);
     LoadError error{};
-    Module* module = loadXmBytes(bytes, &error);
+    Module* module = loadModuleFromMemory(bytes.data(), bytes.size(), &error);
     EXPECT_EQ(module, nullptr);
     freeModule(module);
     EXPECT_NE(std::string(error.reason).find(c.reason), std::string::npos) << error.reason;
@@ -417,10 +419,24 @@ TEST(Loader, RejectedFileLeavesThePlayingSongAlone)
     ASSERT_TRUE(beginPlay(&playing));
     std::vector<uint8_t> bytes = buildXm(SongBuild{});
     bytes[0] = 'X';
-    EXPECT_EQ(loadXmBytes(bytes), nullptr);
+    EXPECT_EQ(loadModuleFromMemory(bytes.data(), bytes.size()), nullptr);
     EXPECT_EQ(musicOutput.currentModule, &playing);
     EXPECT_NE(musicOutput.ring, nullptr);
     stopModule(&playing);
+}
+
+// Bytes in memory load whatever callbacks are installed, or none; more bytes
+// than a stream position can count are refused before any is read.
+TEST(Loader, ReadsFromMemoryWithoutFileCallbacks)
+{
+    setFileCallbacks(nullptr, nullptr, nullptr, nullptr, nullptr);
+    const std::vector<uint8_t> bytes = buildXm(SongBuild{});
+    LoadError error{};
+    Module* module = loadModuleFromMemory(bytes.data(), bytes.size(), &error);
+    EXPECT_NE(module, nullptr) << error.reason;
+    freeModule(module);
+    EXPECT_EQ(loadModuleFromMemory(nullptr, size_t(INT32_MAX) + 1, &error), nullptr);
+    EXPECT_STREQ(error.reason, "too large for a song (2 GiB or more)");
 }
 
 TEST(Loader, FreeModuleRefusesNull)

@@ -18,7 +18,8 @@ protected:
     {
         setupOutput(rate);
         LoadError error{};
-        song = loadXmBytes(buildXm(spec), &error);
+        const std::vector<uint8_t> bytes = buildXm(spec);
+        song = loadModuleFromMemory(bytes.data(), bytes.size(), &error);
         ASSERT_NE(song, nullptr) << error.reason;
         ASSERT_TRUE(beginPlay(song));
     }

@@ -64,7 +64,7 @@ constexpr int renderBlocks = 3;
 void loadAndPlay(const std::vector<uint8_t>& bytes)
 {
     LoadError error{};
-    Module* song = loadXmBytes(bytes, &error);
+    Module* song = loadModuleFromMemory(bytes.data(), bytes.size(), &error);
     if (song == nullptr) {
         ASSERT_NE(error.reason[0], '\0');
         return;
@@ -81,7 +81,8 @@ TEST(Robustness, TheIntactSongLoadsAndPlays)
 {
     setupOutput(44100);
     LoadError error{};
-    Module* song = loadXmBytes(sampleSong(), &error);
+    const std::vector<uint8_t> bytes = sampleSong();
+    Module* song = loadModuleFromMemory(bytes.data(), bytes.size(), &error);
     ASSERT_NE(song, nullptr) << error.reason;
     ASSERT_TRUE(beginPlay(song));
     primeRing();

@@ -1,9 +1,6 @@
 // The XM builder: header, packed patterns, instruments and samples.
 #include "tests/music/xm_builder.h"
 
-#include "music/memory_file.h"
-#include "music/source.h"
-
 #include <cstring>
 
 namespace {
@@ -43,13 +40,6 @@ std::vector<uint8_t> packCells(const BuiltPattern& pattern, uint16_t channels)
                 out.push_back(fields[f]);
     }
     return out;
-}
-
-std::vector<uint8_t> servedBytes;
-
-void* openServed(ModuleName)
-{
-    return openMemoryFile(servedBytes.data(), int32_t(servedBytes.size()));
 }
 
 }  // namespace
@@ -163,11 +153,4 @@ std::vector<uint8_t> buildXm(const SongBuild& spec)
             out.insert(out.end(), sample.data.begin(), sample.data.end());
     }
     return out;
-}
-
-Module* loadXmBytes(const std::vector<uint8_t>& bytes, LoadError* error)
-{
-    servedBytes = bytes;
-    setFileCallbacks(openServed, resourceClose, resourceRead, resourceSeek, resourceTell);
-    return loadModule(moduleNameText("memory"), error);
 }

@@ -1,5 +1,5 @@
-// Builds small XM files in memory for the music tests, and loads them
-// through the engine's own stream layer.
+// Builds small XM files in memory for the music tests (which load them with
+// loadModuleFromMemory).
 #pragma once
 
 #include "music/loader.h"
@@ -72,7 +72,3 @@ BuiltInstrument singleSampleInstrument(const BuiltSample& sample);
 
 // The bytes of the XM file.
 std::vector<uint8_t> buildXm(const SongBuild& spec);
-
-// Installs callbacks that serve `bytes` (kept alive by the caller) and
-// loads them; null when rejected, with the reason in *error.
-Module* loadXmBytes(const std::vector<uint8_t>& bytes, LoadError* error = nullptr);
