@@ -1,5 +1,5 @@
 // The real vortablaze program on a private Xvfb, driven as a user would: the
-// start-up question answered with keys, the window measured with xwininfo,
+// start-up question answered with keys, the window measured on the server,
 // Escape sent with xdotool, and the exit code taken.
 #include "tests/shell/x11_session.h"
 

@@ -1,4 +1,6 @@
-// Test helpers: a private Xvfb, xwininfo and xdotool, child processes.
+// Test helpers: a private Xvfb, its windows and keys over XCB (xdotool for
+// held keys and key combinations), Xlib for close requests and pixels, and
+// child processes.
 #include "tests/shell/x11_session.h"
 
 #include <X11/Xlib.h>

@@ -1,5 +1,6 @@
 // Test helpers for programs with windows: a private Xvfb server, the windows
-// on it (from xwininfo), keys sent with xdotool, and child processes.
+// on it (read over XCB), keys sent over XCB or with xdotool, close requests
+// and pixels through Xlib, and child processes.
 #pragma once
 
 #include <sys/types.h>
@@ -22,9 +23,9 @@ bool startXvfb(XvfbServer* server, int width, int height);
 // Stops the server.
 void stopXvfb(XvfbServer* server);
 
-// A top-level window as xwininfo reports it.
+// A top-level window as the server reports it.
 struct XWindow {
-    std::string id;    // hexadecimal, as xwininfo prints it
+    std::string id;    // hexadecimal ("0x..."), as xdotool takes it
     std::string name;  // the title (empty when it has none)
     int width = 0, height = 0;
     int x = 0, y = 0;  // absolute position of the client area
