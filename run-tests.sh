@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the normal build,
-# then the music and robustness suites again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# Installs what is missing, builds, and runs every test. Its stages:
+#   build       every suite, in the normal (RelWithDebInfo) build
+#   build-asan  the suites labelled sanitize, under AddressSanitizer and UBSan
+#   build-tsan  the suites labelled tsan (the audio threads), under ThreadSanitizer
+#   Wine        the Windows build (mingw-w64) and its checks: .ci/windows-tests
+# A failing stage's tests do not stop the others; the exit status tells.
 set -euo pipefail
 cd "$(dirname "$0")"
 .ci/install-deps
