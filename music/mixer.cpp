@@ -28,7 +28,9 @@ constexpr uint64_t boundaryRange = uint64_t(1) << 56;
 constexpr uint64_t stepMask = ~uint64_t(1);
 // Loop turns in a row that mix nothing; more would mean a broken voice.
 constexpr int maxEmptyTurns = 8;
-const bool wideMixing = wideMixingAvailable();
+// The wide copies of the stretch loops, where the build and processor have
+// them; null runs the plain loops.
+const WideLoops* const wide = wideLoops();
 
 // Linear interpolation between the frame at p and the next one:
 // s0 + t x (s1 - s0) with t = (fraction >> 1) x 2^-31. The result is exact
@@ -105,24 +107,33 @@ inline uint64_t advanceFrames(uint64_t p, uint64_t step, int32_t n)
     return odd ? start - frames * (step + 1) + 1 : start - frames * step;
 }
 
-// Both floats of a frame are widened, added to and narrowed as one pair.
-typedef float FloatPair __attribute__((vector_size(8)));
-typedef double DoublePair __attribute__((vector_size(16)));
+// The gains of a frame's two floats. The law's first gain (leftVolume) goes
+// to the right float and its second to the left, so that pan 0 sounds on
+// the left.
+struct FrameGains {
+    double left;
+    double right;
+};
 
-// Adds one interpolated value with the two gains, given as (second, first):
-// the law's first gain (leftVolume) goes to the right float and its second
-// to the left, so that pan 0 sounds on the left.
-inline void addFrame(float* out, int64_t value, DoublePair gains)
+inline FrameGains& operator+=(FrameGains& gains, FrameGains steps)
 {
-    const DoublePair sum = DoublePair{double(out[0]), double(out[1])} + double(value) * gains;
-    const FloatPair frame = __builtin_convertvector(sum, FloatPair);
-    std::memcpy(out, &frame, sizeof frame);
+    gains.left += steps.left;
+    gains.right += steps.right;
+    return gains;
 }
 
-// Gains as the frames take them: (second, first), scaled by 2^-31.
-inline DoublePair scaledGains(double firstGain, double secondGain)
+// Adds one interpolated value with the two gains: each float is widened,
+// added to in double and narrowed.
+inline void addFrame(float* out, int64_t value, FrameGains gains)
 {
-    return DoublePair{secondGain, firstGain} * interpolationScale;
+    out[0] = float(double(out[0]) + double(value) * gains.left);
+    out[1] = float(double(out[1]) + double(value) * gains.right);
+}
+
+// Gains as the frames take them, scaled by 2^-31.
+inline FrameGains scaledGains(double firstGain, double secondGain)
+{
+    return FrameGains{secondGain * interpolationScale, firstGain * interpolationScale};
 }
 
 // The frames of a run read at positions with the lowest bit clear, which
@@ -145,13 +156,13 @@ template <bool Forward>
 uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                    double firstGain, double secondGain)
 {
-    const DoublePair gains = scaledGains(firstGain, secondGain);
+    const FrameGains gains = scaledGains(firstGain, secondGain);
     const uint64_t stride = runStride<Forward>(step);
     uint64_t x = p & stepMask;
-    if (wideMixing && count > 0) {
+    if (wide != nullptr && count > 0) {
         // Moving backward is adding minus the stride, modulo 2^64.
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
-        mixSteadyWide(data, x, delta, out, count, gains[0], gains[1]);
+        wide->mixSteady(data, x, delta, out, count, gains.left, gains.right);
         return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -167,11 +178,11 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
 {
     // The running gains go scaled by 2^-31 too: every partial sum is the
     // unscaled one times a power of two, so rounding is unchanged.
-    DoublePair gains = scaledGains(firstGain, secondGain);
-    const DoublePair steps = scaledGains(firstStep, secondStep);
+    FrameGains gains = scaledGains(firstGain, secondGain);
+    const FrameGains steps = scaledGains(firstStep, secondStep);
     const uint64_t stride = runStride<Forward>(step);
     uint64_t x = p & stepMask;
-    if (wideMixing && count > 0) {
+    if (wide != nullptr && count > 0) {
         // The running gains are summed frame by frame as below, written out
         // a piece at a time, and the frames then mixed four at a time.
         constexpr int32_t pieceFrames = 64;
@@ -180,19 +191,19 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
         for (int32_t done = 0; done < count; done += pieceFrames) {
             const int32_t m = count - done < pieceFrames ? count - done : pieceFrames;
             for (int32_t k = 0; k < m; ++k) {
-                frameGains[2 * k] = gains[0];
-                frameGains[2 * k + 1] = gains[1];
+                frameGains[2 * k] = gains.left;
+                frameGains[2 * k + 1] = gains.right;
                 gains += steps;
             }
             for (int32_t k = m; k < (m + 3) / 4 * 4; ++k) {
                 frameGains[2 * k] = 0.0;
                 frameGains[2 * k + 1] = 0.0;
             }
-            mixRampWide(data, x, delta, out + 2 * done, m, frameGains);
+            wide->mixRamp(data, x, delta, out + 2 * done, m, frameGains);
             x += uint64_t(m) * delta;
         }
-        firstGain = gains[1] * double(interpolationOne);
-        secondGain = gains[0] * double(interpolationOne);
+        firstGain = gains.right * double(interpolationOne);
+        secondGain = gains.left * double(interpolationOne);
         return runEnd<Forward>(p, x, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -200,8 +211,8 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
         gains += steps;
         x = Forward ? x + stride : x - stride;
     }
-    firstGain = gains[1] * double(interpolationOne);
-    secondGain = gains[0] * double(interpolationOne);
+    firstGain = gains.right * double(interpolationOne);
+    secondGain = gains.left * double(interpolationOne);
     return runEnd<Forward>(p, x, step, count);
 }
 
@@ -318,7 +329,7 @@ uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64
                          double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-    const DoublePair gains = scaledGains(gainFirst, gainSecond);
+    const FrameGains gains = scaledGains(gainFirst, gainSecond);
     const uint64_t stride = runStride<true>(step);
     while (left > 0) {
         const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
@@ -333,9 +344,9 @@ uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64
         // mixStretch's steps at equal gains: one steady run, then the frames
         // that may read past the data one by one.
         const int32_t fast = framesInsideData<true>(sample, p, step, n);
-        if (wideMixing && fast > 0) {
+        if (wide != nullptr && fast > 0) {
             const uint64_t x = p & stepMask;
-            mixSteadyWide(sample.data, x, stride, cursor, fast, gains[0], gains[1]);
+            wide->mixSteady(sample.data, x, stride, cursor, fast, gains.left, gains.right);
             p = runEnd<true>(p, x + uint64_t(fast) * stride, step, fast);
         } else {
             p = mixSteady<true>(sample.data, p, step, cursor, fast, gainFirst, gainSecond);

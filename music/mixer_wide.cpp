@@ -1,8 +1,11 @@
-// The steady-stretch loop with AVX2 and FMA: four frames' interpolated values in one
-// register of doubles, two frames' float pairs widened, added to and
-// narrowed per register. Only this file is built for AVX2 and FMA (per function),
-// and it runs only where the processor reports it.
+// The wide loops for x86 with AVX2 and FMA: four frames' interpolated values
+// in one register of doubles, two frames' float pairs widened, added to and
+// narrowed per register; the PCM conversion eight floats at a time. Built
+// only for x86 with VORTAB_SIMD on; its functions are compiled for AVX2 and
+// FMA one by one, and run only where the processor reports both.
 #include "music/mixer_wide.h"
+
+#include "music/pcm_convert.h"
 
 #include <immintrin.h>
 #include <cstring>
@@ -48,16 +51,6 @@ __attribute__((target("avx2,fma"))) inline __m256d interpolateFour(__m128i pairs
 __attribute__((target("avx2,fma"))) inline __m128 addTwoFrames(__m128 frames, __m256d values, __m256d gains)
 {
     return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(frames), _mm256_mul_pd(values, gains)));
-}
-
-}  // namespace
-
-bool wideMixingAvailable()
-{
-    // Also called while static objects are set up, perhaps before the
-    // runtime has read the processor's features itself.
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
 }
 
 // Mixes the one to three frames left after the groups of four: the missing
@@ -139,4 +132,22 @@ __attribute__((target("avx2,fma"))) void mixRampWide(const int16_t* data, uint64
     if (rest > 0)
         mixTailFrames(data, x, delta, positions, cursor, rest, _mm256_loadu_pd(frameGains),
                       _mm256_loadu_pd(frameGains + 4));
+}
+
+// The plain conversion loop, inlined here and vectorised for AVX2.
+__attribute__((target("avx2"), flatten)) void convertPcm16Wide(int16_t* dest, const float* source, int32_t count)
+{
+    convertSamples(dest, source, count);
+}
+
+}  // namespace
+
+const WideLoops* wideLoops()
+{
+    static const WideLoops avx2Loops{mixSteadyWide, mixRampWide, convertPcm16Wide};
+    // Also called while static objects are set up, perhaps before the
+    // runtime has read the processor's features itself.
+    __builtin_cpu_init();
+    const bool available = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    return available ? &avx2Loops : nullptr;
 }

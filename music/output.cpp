@@ -3,6 +3,8 @@
 #include "music/output.h"
 
 #include "music/loader.h"
+#include "music/mixer_wide.h"
+#include "music/pcm_convert.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -19,9 +21,6 @@ constexpr size_t mixBufferSlack = 256;
 // frames per tick = 1000 / (bpm x 0.4) x rate x 0.001, single-precision constants
 constexpr float tempoBeatFactor = 0.4f;
 constexpr float tempoMilliseconds = 0.001f;
-constexpr float pcmMax = 32767.0f;
-constexpr float pcmMin = -32768.0f;
-constexpr float roundingShift = 12582912.0f;  // 1.5 x 2^23
 
 }  // namespace
 
@@ -180,47 +179,14 @@ void primeRing()
     } while (musicOutput.writeBlock != 0);
 }
 
-namespace {
-
-// Converts count floats: clamped first, then rounded to the nearest integer
-// with ties to even. Adding and taking away 1.5 x 2^23 leaves no fraction
-// bits, so the addition rounds exactly as the default rounding mode does
-// (the same result as lrintf, in a loop the compiler vectorises).
-__attribute__((always_inline)) inline void convertSamples(int16_t* dest, const float* source, int32_t count)
-{
-    for (int32_t i = 0; i < count; ++i) {
-        float value = source[i];
-        value = value < pcmMax ? value : pcmMax;
-        value = value > pcmMin ? value : pcmMin;
-        const float rounded = (value + roundingShift) - roundingShift;
-        dest[i] = int16_t(int32_t(rounded));
-    }
-}
-
-// The same loop vectorised eight floats wide. Every step is exact per
-// element (no multiply to fuse, nothing reassociated), so the result is
-// bit for bit the plain loop's.
-__attribute__((target("avx2"))) void convertSamplesWide(int16_t* dest, const float* source, int32_t count)
-{
-    convertSamples(dest, source, count);
-}
-
-bool processorHasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}
-
-}  // namespace
-
 void convertToPcm16(int16_t* dest, const float* source, int32_t frames)
 {
     if (frames <= 0 || dest == nullptr || source == nullptr)
         return;
-    static const bool wideConversion = processorHasAvx2();
+    static const WideLoops* const wide = wideLoops();
     const int32_t count = frames * channelsPerFrame;
-    if (wideConversion)
-        convertSamplesWide(dest, source, count);
+    if (wide != nullptr)
+        wide->convertPcm16(dest, source, count);
     else
         convertSamples(dest, source, count);
 }

@@ -1,6 +1,9 @@
-// The four-frames-at-a-time mixing loop: every float it writes must equal
-// the one-frame loop's bit for bit, and the floats past its run must stay.
+// The wide loops, where the build and processor have them: every float and
+// sample they write must equal the plain loop's bit for bit, and the floats
+// past their run must stay.
 #include "music/mixer_wide.h"
+
+#include "music/pcm_convert.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +17,16 @@ namespace {
 // One frame as the plain loop mixes it: the interpolated value scaled by
 // 2^31 in integers, widened, times each gain, added in double and stored
 // back in single precision.
-void mixPlainFrames(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count, double gain0,
-                    double gain1)
+// Frame k takes gains[2k] and gains[2k + 1].
+void mixPlainFrames(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                    const double* gains)
 {
     for (int32_t i = 0; i < count; ++i, x += delta) {
         const uint32_t whole = uint32_t(x >> 32);
         const int64_t s0 = data[whole];
         const int64_t value = s0 * (int64_t(1) << 31) + int64_t(uint32_t(x) >> 1) * (data[whole + 1] - s0);
-        out[2 * i] = float(double(out[2 * i]) + double(value) * gain0);
-        out[2 * i + 1] = float(double(out[2 * i + 1]) + double(value) * gain1);
+        out[2 * i] = float(double(out[2 * i]) + double(value) * gains[2 * i]);
+        out[2 * i + 1] = float(double(out[2 * i + 1]) + double(value) * gains[2 * i + 1]);
     }
 }
 
@@ -36,8 +40,9 @@ class MixerWide : public testing::TestWithParam<WideCase> {};
 
 TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
 {
-    if (!wideMixingAvailable())
-        GTEST_SKIP() << "the processor has no AVX2";
+    const WideLoops* wide = wideLoops();
+    if (wide == nullptr)
+        GTEST_SKIP() << "this build or processor has no wide loops";
     const WideCase c = GetParam();
     constexpr int32_t dataLength = 4096;
     constexpr int32_t margin = 6;  // floats past the run, which must not change
@@ -55,12 +60,29 @@ TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
     std::vector<float> mixed(size_t(2 * c.count + margin));
     for (float& f : mixed)
         f = float(int32_t(random() % 20001) - 10000) * 0.37f;
-    std::vector<float> expected = mixed;
+    const std::vector<float> before = mixed;
 
+    // Steady gains.
     const double gain0 = 0.7372549019607844 / 2147483648.0;
     const double gain1 = 0.0039215686274509803 / 2147483648.0;
-    EXPECT_EQ(mixSteadyWide(data.data(), start, delta, mixed.data(), c.count, gain0, gain1), c.count);
-    mixPlainFrames(data.data(), start, delta, expected.data(), c.count, gain0, gain1);
+    std::vector<double> steadyGains(size_t(2 * c.count + 8));
+    for (size_t k = 0; k < steadyGains.size(); k += 2) {
+        steadyGains[k] = gain0;
+        steadyGains[k + 1] = gain1;
+    }
+    std::vector<float> expected = before;
+    EXPECT_EQ(wide->mixSteady(data.data(), start, delta, mixed.data(), c.count, gain0, gain1), c.count);
+    mixPlainFrames(data.data(), start, delta, expected.data(), c.count, steadyGains.data());
+    ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
+
+    // Gains that change every frame, as in a ramp.
+    std::vector<double> rampGains(size_t(2 * c.count + 8));
+    for (size_t k = 0; k < rampGains.size(); ++k)
+        rampGains[k] = double(int32_t(random() % 255)) * (1.0 / 255.0) / 2147483648.0;
+    mixed = before;
+    expected = before;
+    wide->mixRamp(data.data(), start, delta, mixed.data(), c.count, rampGains.data());
+    mixPlainFrames(data.data(), start, delta, expected.data(), c.count, rampGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 }
 
@@ -72,5 +94,27 @@ INSTANTIATE_TEST_SUITE_P(Runs, MixerWide,
                                          WideCase{5, true, 0x1'8000'0002ull}, WideCase{7, false, 0x2'4567'89ACull},
                                          WideCase{8, true, 0x0'FFFF'FFFEull}, WideCase{881, false, 0x0'9F3A'1C04ull},
                                          WideCase{882, true, 0x0'5D2E'7F16ull}, WideCase{883, false, 0x1'0C4A'2B3Eull}));
+
+TEST(MixerWide, ConvertsToPcm16LikeThePlainLoop)
+{
+    const WideLoops* wide = wideLoops();
+    if (wide == nullptr)
+        GTEST_SKIP() << "this build or processor has no wide loops";
+    // Ties both ways, the clamp edges, values far out, zeros of both signs,
+    // and counts around the vector width.
+    std::vector<float> source = {0.5f,     1.5f,     2.5f,      -0.5f,     -1.5f,  -2.5f,   32766.5f,
+                                 32767.0f, 32767.5f, 40000.0f,  -32767.5f, -32768.0f, -32768.5f, -1e9f,
+                                 0.0f,     -0.0f,    1e-30f,    -0.49999997f, 12345.678f};
+    std::mt19937 random(17);
+    for (int i = 0; i < 1000; ++i)
+        source.push_back(float(int32_t(random() % 140001) - 70000) * 0.731f);
+    for (int32_t count : {1, 7, 8, 9, 15, 16, 17, int32_t(source.size())}) {
+        std::vector<int16_t> wideSamples(size_t(count) + 4, 0x5A5A);
+        std::vector<int16_t> plainSamples = wideSamples;
+        wide->convertPcm16(wideSamples.data(), source.data(), count);
+        convertSamples(plainSamples.data(), source.data(), count);
+        EXPECT_EQ(wideSamples, plainSamples) << count << " samples";
+    }
+}
 
 }  // namespace
