@@ -4,6 +4,8 @@
 #   build-asan  the suites labelled sanitize, under AddressSanitizer and UBSan
 #   build-tsan  the suites labelled tsan (the audio threads), under ThreadSanitizer
 #   Wine        the Windows build (mingw-w64) and its checks: .ci/windows-tests
+#   arm64       the music engine cross-built for arm64 and run under qemu, and its
+#               renders compared with x86's byte for byte: .ci/arm64-tests
 # A failing stage's tests do not stop the others; the exit status tells.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -29,4 +31,6 @@ status=0
 (cd build && ctest --output-on-failure --timeout 900 -j "$jobs") || status=1
 # The Windows build, cross-built with mingw-w64 and run under Wine.
 .ci/windows-tests || status=1
+# The music engine on arm64 (qemu) and with only its plain loops: the same bytes.
+.ci/arm64-tests || status=1
 exit $status

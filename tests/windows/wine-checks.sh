@@ -394,20 +394,36 @@ fi
 
 # xm2wav.exe: the same engine gives the same sound on Windows. With a native
 # build beside (run-tests.sh makes build/ first), the renders are compared
-# byte for byte; otherwise the WAV must hold exactly the frames asked for.
+# byte for byte: 120 s of the song, and of the corpus songs JUHO,
+# slumberjack and xyce when the corpus is beside the clone; otherwise the
+# WAV must hold exactly the frames asked for.
 xm2wav_exe=$programs/tools/xm2wav/xm2wav.exe
 native_xm2wav=${VORTAB_NATIVE_XM2WAV:-$source_dir/build/tools/xm2wav/xm2wav}
 if [ -f "$xm2wav_exe" ]; then
-    DISPLAY= timeout -s KILL 60 "$wine" "$xm2wav_exe" "$song" "$work/song.wav" --seconds 20 >/dev/null 2>&1
-    status=$?
-    size=$(stat -c %s "$work/song.wav" 2>/dev/null || echo 0)
-    check "xm2wav.exe renders 20 s of the song (status $status, $size bytes)" \
-        test "$status" -eq 0 -a "$size" -eq $((44 + 20 * 44100 * 4))
-    if [ -x "$native_xm2wav" ]; then
-        "$native_xm2wav" "$song" "$work/native.wav" --seconds 20 >/dev/null 2>&1
-        check "xm2wav.exe renders the song byte for byte like the native build" \
-            cmp -s "$work/song.wav" "$work/native.wav"
-    fi
+    render_songs=("$song")
+    for dir in "$source_dir/../shared/corpus/xm/songs" /work/shared/corpus/xm/songs; do
+        if [ -d "$dir" ]; then
+            for name in JUHO-Ihana_paiva slumberjack xyce-dans_la_rue; do
+                [ -f "$dir/$name.xm" ] && render_songs+=("$dir/$name.xm")
+            done
+            break
+        fi
+    done
+    render_seconds=120
+    for render_song in "${render_songs[@]}"; do
+        name=$(basename "$render_song" .xm)
+        DISPLAY= timeout -s KILL 60 "$wine" "$xm2wav_exe" "$render_song" "$work/$name.wav" \
+            --seconds $render_seconds >/dev/null 2>&1
+        status=$?
+        size=$(stat -c %s "$work/$name.wav" 2>/dev/null || echo 0)
+        check "xm2wav.exe renders $render_seconds s of $name (status $status, $size bytes)" \
+            test "$status" -eq 0 -a "$size" -eq $((44 + render_seconds * 44100 * 4))
+        if [ -x "$native_xm2wav" ]; then
+            "$native_xm2wav" "$render_song" "$work/$name-native.wav" --seconds $render_seconds >/dev/null 2>&1
+            check "xm2wav.exe renders $name byte for byte like the native build" \
+                cmp -s "$work/$name.wav" "$work/$name-native.wav"
+        fi
+    done
 else
     fail "xm2wav.exe was built ($xm2wav_exe)"
 fi
