@@ -13,22 +13,35 @@
 #include <cstdio>
 #include <cstring>
 
-CaptureState capture{false, defaultCaptureFramesPerSecond, 0};
+CaptureState capture{false, defaultCaptureFramesPerSecond, 0, demoViewWidth, demoViewHeight};
+
+namespace {
+// Sizes beyond this take gigabytes of memory for nothing a screen shows.
+constexpr int32_t maxCaptureWidth = 7680;
+}  // namespace
+
+bool isCaptureSize(int32_t width, int32_t height)
+{
+    return width > 0 && height > 0 && width <= maxCaptureWidth && int64_t(width) * 3 == int64_t(height) * 4 &&
+           width % 2 == 0 && height % 2 == 0;
+}
 
 // Opens the offscreen context and sets up the demo's graphics.
-bool startCapture(int32_t framesPerSecond)
+bool startCapture(int32_t framesPerSecond, int32_t width, int32_t height)
 {
-    if (framesPerSecond <= 0)
+    if (framesPerSecond <= 0 || !isCaptureSize(width, height))
         return false;
-    if (!openHeadlessContext(demoViewWidth, demoViewHeight))
+    if (!openHeadlessContext(width, height))
         return false;
     applyProjection();
+    // The projection is 4:3 whatever the viewport; only the pixel count changes.
+    glViewport(0, 0, width, height);
     if (!setupDemoGraphics(nullptr)) {
         std::fprintf(stderr, "demo-capture: the demo's graphics set-up failed\n");
         closeHeadlessContext();
         return false;
     }
-    capture = CaptureState{true, framesPerSecond, 0};
+    capture = CaptureState{true, framesPerSecond, 0, width, height};
     return true;
 }
 
@@ -50,6 +63,15 @@ void drawNextCaptureFrame()
     ++capture.nextFrame;
 }
 
+// Draws the next frame and reads it back unturned; the read waits for it.
+void drawNextCaptureFrameBgra(uint8_t* bgra)
+{
+    drawFrameAt(double(capture.nextFrame) / capture.framesPerSecond);
+    ++capture.nextFrame;
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, capture.width, capture.height, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+}
+
 // Draws up to the frame of the time and reads it back top row first.
 bool captureAt(double seconds, CapturedFrame* frame)
 {
@@ -60,8 +82,8 @@ bool captureAt(double seconds, CapturedFrame* frame)
         drawNextCaptureFrame();
     glFinish();
 
-    frame->width = demoViewWidth;
-    frame->height = demoViewHeight;
+    frame->width = capture.width;
+    frame->height = capture.height;
     const size_t rowBytes = size_t(frame->width) * 3;
     std::vector<uint8_t> bottomUp(rowBytes * size_t(frame->height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-// One captured frame: 640 x 480 RGB, top row first.
+// One captured frame: RGB, top row first.
 struct CapturedFrame {
     int32_t width;
     int32_t height;
@@ -20,6 +20,8 @@ struct CaptureState {
     bool ready;
     int32_t framesPerSecond;
     int64_t nextFrame;  // index of the next frame to draw; frame k is at k / N s
+    int32_t width;      // size the frames are drawn at
+    int32_t height;
 };
 extern CaptureState capture;
 
@@ -27,7 +29,13 @@ inline constexpr int32_t defaultCaptureFramesPerSecond = 60;
 
 // Opens the offscreen context, applies the demo's projection and runs the
 // demo's graphics set-up. Returns false (with a line on stderr) on failure.
-bool startCapture(int32_t framesPerSecond);
+// A size other than the demo's 640 x 480 (4:3 like it) draws the scenes
+// through a viewport of that size: the same view, with more pixels.
+bool startCapture(int32_t framesPerSecond, int32_t width = 640, int32_t height = 480);
+
+// Whether width x height is a size frames can be drawn at: 4:3, even, and
+// within the renderer's limits.
+bool isCaptureSize(int32_t width, int32_t height);
 
 // Index of the frame drawn at the given time.
 int64_t captureFrameIndex(double seconds);
@@ -39,6 +47,10 @@ bool captureAt(double seconds, CapturedFrame* frame);
 
 // Draws the next frame without reading it back.
 void drawNextCaptureFrame();
+
+// Draws the next frame and reads it back as GL keeps it: BGRA, bottom row
+// first, width x height x 4 bytes into bgra.
+void drawNextCaptureFrameBgra(uint8_t* bgra);
 
 // Closes the offscreen context.
 void finishCapture();

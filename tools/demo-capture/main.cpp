@@ -1,6 +1,7 @@
 // demo-capture: renders the demo without a window and writes chosen frames
-// as 640 x 480 PNGs.
+// as PNGs, or the whole demo with its music as one video file.
 #include "tools/demo-capture/capture.h"
+#include "tools/demo-capture/video_capture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,12 +18,20 @@ const char* const usage =
     "Usage: demo-capture [options]\n"
     "Renders the demo offscreen (no window or X server needed) on a fixed clock\n"
     "that advances 1/N s per frame from the first frame, drawing every frame,\n"
-    "and writes the frames at the chosen times as 640x480 PNG files.\n"
+    "and writes the frames at the chosen times as PNG files, or the whole demo\n"
+    "with its music as a video.\n"
     "\n"
     "  --at SECONDS          capture the frame at this time (repeatable)\n"
     "  --from A --to B --step S\n"
     "                        capture every S seconds from A to B inclusive\n"
+    "  --video FILE          the demo from 0 s with its music into FILE: .mp4\n"
+    "                        (H.264 + AAC) or .mkv (lossless FFV1 + FLAC); frame\n"
+    "                        k is the frame at k/N s. Written as FILE.part and\n"
+    "                        renamed when complete\n"
+    "  --to T                with --video: end at T seconds (default 116, the end)\n"
     "  --fps N               frames per second of the fixed clock (default 60)\n"
+    "  --size WxH            draw the scenes at W x H pixels, 4:3, e.g. 1280x960\n"
+    "                        (default 640x480)\n"
     "  -o, --out PATH        a .png file when one time is captured, else a folder\n"
     "                        (default: the current folder); files in a folder are\n"
     "                        named frame-SSSS.mmm.png\n"
@@ -33,8 +42,26 @@ struct CommandLine {
     double from = 0.0, to = -1.0, step = 0.0;
     bool hasRange = false;
     int32_t framesPerSecond = defaultCaptureFramesPerSecond;
+    int32_t width = 640, height = 480;
     std::string out = ".";
+    std::string video;  // the video file, when one is made
 };
+
+// Reads "WxH".
+bool parseSize(const char* text, int32_t* width, int32_t* height)
+{
+    char* end = nullptr;
+    const long w = std::strtol(text, &end, 10);
+    if (end == text || (*end != 'x' && *end != 'X'))
+        return false;
+    const char* rest = end + 1;
+    const long h = std::strtol(rest, &end, 10);
+    if (end == rest || *end != '\0' || w <= 0 || h <= 0 || w > 100000 || h > 100000)
+        return false;
+    *width = int32_t(w);
+    *height = int32_t(h);
+    return true;
+}
 
 // Reads a whole option value as a finite number.
 bool parseNumber(const char* text, double* value)
@@ -64,6 +91,17 @@ int parseCommandLine(int argc, char** argv, CommandLine* line)
             line->out = value;
             continue;
         }
+        if (option == "--video") {
+            line->video = value;
+            continue;
+        }
+        if (option == "--size") {
+            if (!parseSize(value, &line->width, &line->height) || !isCaptureSize(line->width, line->height)) {
+                std::fprintf(stderr, "demo-capture: --size wants an even 4:3 size up to 7680x5760, like 1280x960\n");
+                return 2;
+            }
+            continue;
+        }
         if (!parseNumber(value, &number)) {
             std::fprintf(stderr, "demo-capture: %s wants a number, not \"%s\"\n", option.c_str(), value);
             return 2;
@@ -86,6 +124,19 @@ int parseCommandLine(int argc, char** argv, CommandLine* line)
             std::fprintf(stderr, "demo-capture: unknown option %s (see --help)\n", option.c_str());
             return 2;
         }
+    }
+    if (!line->video.empty()) {
+        if (hasFrom || hasStep || !line->times.empty()) {
+            std::fprintf(stderr, "demo-capture: --video takes the whole demo; only --to, --fps and --size go with it\n");
+            return 2;
+        }
+        if (!hasTo)
+            line->to = demoSeconds;
+        if (!(line->to > 0.0) || line->to > demoSeconds) {
+            std::fprintf(stderr, "demo-capture: --to wants a time above 0 and up to %g seconds\n", demoSeconds);
+            return 2;
+        }
+        return 0;
     }
     if (hasFrom || hasTo || hasStep) {
         if (!(hasFrom && hasTo && hasStep) || line->step <= 0.0 || line->to < line->from) {
@@ -129,6 +180,8 @@ int main(int argc, char** argv)
     const int parsed = parseCommandLine(argc, argv, &line);
     if (parsed != 0)
         return parsed < 0 ? 0 : parsed;
+    if (!line.video.empty())
+        return renderVideo(VideoRequest{line.video, line.framesPerSecond, line.width, line.height, line.to});
 
     const bool singleFile = line.times.size() == 1 && endsWithPng(line.out);
     if (!singleFile) {
@@ -140,7 +193,7 @@ int main(int argc, char** argv)
             return 1;
         }
     }
-    if (!startCapture(line.framesPerSecond))
+    if (!startCapture(line.framesPerSecond, line.width, line.height))
         return 1;
     int status = 0;
     int64_t lastFrame = -1;
