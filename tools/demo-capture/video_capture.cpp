@@ -61,14 +61,11 @@ bool startSong(SongPlayback& playback)
     playback.song = loadModule(moduleNameId(songResourceId));
     if (playback.song == nullptr)
         return false;
-    resetPlayState(playback.song);
-    musicOutput.currentModule = playback.song;
-    if (!allocateOutputBuffers()) {
+    if (!beginPlay(playback.song)) {
         freeModule(playback.song);
         playback.song = nullptr;
         return false;
     }
-    musicOutput.writeBlock = 0;
     playback.pendingFrames = 0;
     return true;
 }
