@@ -153,7 +153,7 @@ inline uint64_t runEnd(uint64_t p, uint64_t x, uint64_t step, int32_t count)
 }
 
 template <bool Forward>
-uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
+inline uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
                    double firstGain, double secondGain)
 {
     const FrameGains gains = scaledGains(firstGain, secondGain);
@@ -216,40 +216,46 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
     return runEnd<Forward>(p, x, step, count);
 }
 
-// Mixes n frames of a stretch. Without a ramp the frames go in pairs at the
-// target gains and an odd last frame takes the current gains; with a ramp
-// every frame takes the running gains. The frames that might read outside
-// the data (at most the last one or two before a boundary) are mixed one by
-// one through interpolateClamped.
+// Mixes n frames without a ramp: the frames go in pairs at the target gains
+// and an odd last frame takes the current gains (when they equal the
+// targets it joins the run). The frames that might read outside the data
+// (at most the last one or two before a boundary) are mixed one by one
+// through interpolateClamped.
 template <bool Forward>
-uint64_t mixStretch(MixChannel& voice, uint64_t p, uint64_t step, float* out, int32_t n, bool ramp,
-                    double targetFirst, double targetSecond, double& currentFirst, double& currentSecond)
+inline uint64_t mixSteadyStretch(const Sample& sample, uint64_t p, uint64_t step, float* out, int32_t n,
+                          double targetFirst, double targetSecond, double currentFirst, double currentSecond)
 {
-    const Sample& sample = *voice.sample;
-    const int16_t* data = sample.data;
     const int32_t fast = framesInsideData<Forward>(sample, p, step, n);
-    if (ramp) {
-        const double firstStep = double(voice.rampStepLeft);
-        const double secondStep = double(voice.rampStepRight);
-        p = mixRamp<Forward>(data, p, step, out, fast, currentFirst, currentSecond, firstStep, secondStep);
-        for (int32_t i = fast; i < n; ++i) {
-            addFrame(out + 2 * i, interpolateClamped(sample, p), scaledGains(currentFirst, currentSecond));
-            currentFirst += firstStep;
-            currentSecond += secondStep;
-            p = advance<Forward>(p, step);
-        }
-        return p;
-    }
     const int32_t paired = n & ~1;
-    // When the current gains are the targets the odd frame joins the run.
     const bool sameGains = targetFirst == currentFirst && targetSecond == currentSecond;
     const int32_t steady = sameGains || paired > fast ? fast : paired;
-    p = mixSteady<Forward>(data, p, step, out, steady, targetFirst, targetSecond);
-    p = mixSteady<Forward>(data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
+    p = mixSteady<Forward>(sample.data, p, step, out, steady, targetFirst, targetSecond);
+    if (fast > steady)
+        p = mixSteady<Forward>(sample.data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
     for (int32_t i = fast; i < n; ++i) {
         const bool inPair = i < paired;
         addFrame(out + 2 * i, interpolateClamped(sample, p),
                  inPair ? scaledGains(targetFirst, targetSecond) : scaledGains(currentFirst, currentSecond));
+        p = advance<Forward>(p, step);
+    }
+    return p;
+}
+
+// Mixes n frames of a running ramp: every frame takes the running gains,
+// which move on by the ramp's steps.
+template <bool Forward>
+uint64_t mixRampStretch(const MixChannel& voice, uint64_t p, uint64_t step, float* out, int32_t n,
+                        double& currentFirst, double& currentSecond)
+{
+    const Sample& sample = *voice.sample;
+    const int32_t fast = framesInsideData<Forward>(sample, p, step, n);
+    const double firstStep = double(voice.rampStepLeft);
+    const double secondStep = double(voice.rampStepRight);
+    p = mixRamp<Forward>(sample.data, p, step, out, fast, currentFirst, currentSecond, firstStep, secondStep);
+    for (int32_t i = fast; i < n; ++i) {
+        addFrame(out + 2 * i, interpolateClamped(sample, p), scaledGains(currentFirst, currentSecond));
+        currentFirst += firstStep;
+        currentSecond += secondStep;
         p = advance<Forward>(p, step);
     }
     return p;
@@ -282,22 +288,57 @@ void setUpRamp(MixChannel& voice, const MixerSettings& settings)
     voice.rampFramesLeft = (deltaLeft != 0 || deltaRight != 0) ? settings.rampFrames : 0;
 }
 
-// ceil(a / b) for a below 2^48, without a division instruction: the
-// product with the reciprocal is within one of the quotient, so its whole
-// part is at most two below the ceiling and never above it. Two steps
-// without branches settle it (the loops are a guard only): a branch taken
-// one time in two, at random, would cost more than the steps.
+// ceil(a / b) for a below 2^48 and b at least 1, without a division
+// instruction. With the reciprocal rounded from b, the product and the
+// added half each rounded once, c = a x reciprocal + 1/2 lies within 1/8 of
+// a / b + 1/2 (relative errors of 2^-53 on a value below 2^48, and half a
+// unit of 2^-5). So when a / b is whole, c's whole part is a / b itself;
+// otherwise it is the ceiling or one below, and one step settles it.
 inline uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal)
 {
     // Below 2^48 the estimate converts as a signed number, in one instruction.
-    uint64_t q = uint64_t(int64_t(double(a) * reciprocal));
+    uint64_t q = uint64_t(int64_t(double(a) * reciprocal + 0.5));
     q += uint64_t(q * b < a);
-    q += uint64_t(q * b < a);
-    while (q * b < a)
-        ++q;
-    while (q > 0 && (q - 1) * b >= a)
-        --q;
     return q;
+}
+
+// The step as the boundary division uses it: S' = bits 8 to 39 of the step
+// (at least 1), and its reciprocal.
+struct StepDivisor {
+    uint64_t shifted;
+    double reciprocal;
+};
+
+StepDivisor stepDivisor(uint64_t step)
+{
+    const uint64_t shifted = step >> boundaryShift;
+    const uint64_t divisor = shifted != 0 ? shifted : 1;
+    return StepDivisor{divisor, 1.0 / double(divisor)};
+}
+
+// Where a stretch ends: after `frames` frames, on the boundary or not.
+struct StretchEnd {
+    int32_t frames;
+    bool reachesBoundary;
+};
+
+// Boundary division: the frames until the boundary at `distance` (in
+// 2^-32 frames), q = ceil((distance >> 8) / S'), when they fit in the
+// frames left; otherwise all the frames left, short of the boundary.
+inline StretchEnd divideAtBoundary(uint64_t distance, int32_t left, const StepDivisor& divisor)
+{
+    if (distance >= boundaryRange)
+        return StretchEnd{left, false};
+    const uint64_t a = distance >> boundaryShift;
+    // q <= left exactly when a <= left x S' (exact below 2^63): the
+    // stretch that ends with the call, the usual one, needs no division.
+    constexpr uint64_t exactProductLimit = uint64_t(1) << 32;
+    if (divisor.shifted < exactProductLimit && a > uint64_t(left) * divisor.shifted)
+        return StretchEnd{left, false};
+    const uint64_t q = ceilDivide(a, divisor.shifted, divisor.reciprocal);
+    if (q <= uint64_t(left))
+        return StretchEnd{int32_t(q), true};
+    return StretchEnd{left, false};
 }
 
 // Forward loop turn: back by the loop length, at least once, until the
@@ -324,42 +365,24 @@ uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
 // pass would do for them, with nothing else to decide. Stops before an
 // unusual stretch (none to mix, or too far to divide) and returns the
 // position; cursor and left move on.
-uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, uint64_t stepShifted,
-                         double stepReciprocal, float*& cursor, int32_t& left, double gainFirst,
-                         double gainSecond)
+uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
+                         float*& cursor, int32_t& left, double gainFirst, double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-    const FrameGains gains = scaledGains(gainFirst, gainSecond);
-    const uint64_t stride = runStride<true>(step);
     while (left > 0) {
         const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
         if (distance == 0 || distance >= boundaryRange)
             break;
-        const uint64_t q = ceilDivide(distance >> boundaryShift, stepShifted, stepReciprocal);
-        if (q == 0)
+        const StretchEnd end = divideAtBoundary(distance, left, divisor);
+        if (end.frames == 0)
             break;
-        // The last stretch of the call may stop short of the boundary.
-        const bool reaches = q <= uint64_t(left);
-        const int32_t n = reaches ? int32_t(q) : left;
-        // mixStretch's steps at equal gains: one steady run, then the frames
-        // that may read past the data one by one.
-        const int32_t fast = framesInsideData<true>(sample, p, step, n);
-        if (wide != nullptr && fast > 0) {
-            const uint64_t x = p & stepMask;
-            wide->mixSteady(sample.data, x, stride, cursor, fast, gains.left, gains.right);
-            p = runEnd<true>(p, x + uint64_t(fast) * stride, step, fast);
-        } else {
-            p = mixSteady<true>(sample.data, p, step, cursor, fast, gainFirst, gainSecond);
-        }
-        for (int32_t i = fast; i < n; ++i) {
-            addFrame(cursor + 2 * i, interpolateClamped(sample, p), gains);
-            p = advance<true>(p, step);
-        }
-        cursor += 2 * n;
-        left -= n;
+        p = mixSteadyStretch<true>(sample, p, step, cursor, end.frames, gainFirst, gainSecond, gainFirst,
+                                   gainSecond);
+        cursor += 2 * end.frames;
+        left -= end.frames;
         // Cut short, the stretch may still have reached the boundary when
         // the division was a frame off: it turns then as well.
-        if (reaches || p >= loopEnd)
+        if (end.reachesBoundary || p >= loopEnd)
             p = turnForwardLoop(sample, p);
     }
     return p;
@@ -419,120 +442,166 @@ void resetVoices(MixChannel* voices, int32_t count)
     }
 }
 
+namespace {
+
+// A voice's pass through one call: its position, step and what is left.
+struct VoicePass {
+    uint64_t p;
+    uint64_t step;
+    StepDivisor divisor;
+    float* cursor;
+    int32_t left;
+    int emptyTurns;
+};
+
+// Boundary division: the next stretch runs to the loop end going forward,
+// to the loop start going backward, or to the end of the call. A position
+// at or beyond the boundary has reached it; a backward voice may have
+// stepped a little below frame 0, which only a signed comparison sees.
+StretchEnd nextStretch(const MixChannel& voice, const VoicePass& pass)
+{
+    const Sample& sample = *voice.sample;
+    const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
+    const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+    uint64_t distance = 0;
+    if (voice.direction != directionBackward) {
+        if (pass.p < loopEnd)
+            distance = loopEnd - pass.p;
+    } else if (int64_t(pass.p) > int64_t(loopStart)) {
+        distance = pass.p - loopStart;
+    }
+    return divideAtBoundary(distance, pass.left, pass.divisor);
+}
+
+// Ramp cut: a running ramp ends the stretch at its last frame. True when it
+// cut the stretch short.
+bool cutAtRampEnd(const MixChannel& voice, StretchEnd& end)
+{
+    if (voice.rampFramesLeft == 0 || end.frames <= voice.rampFramesLeft)
+        return false;
+    end.frames = voice.rampFramesLeft;
+    end.reachesBoundary = false;
+    return true;
+}
+
+// Silent skip: a voice at gain 0 on both sides without a ramp adds exact
+// zeros, so it only moves on.
+bool isSilent(const MixChannel& voice)
+{
+    return voice.rampFramesLeft == 0 && voice.leftVolume == 0 && voice.rightVolume == 0 && voice.rampLeft == 0 &&
+           voice.rampRight == 0;
+}
+
+// After a ramp's frames: the gains reached, rounded to the record's scale;
+// at the ramp's end, exactly the targets.
+void storeRampGains(MixChannel& voice, int32_t frames, double currentFirst, double currentSecond)
+{
+    voice.rampLeft = int32_t(std::nearbyint(currentFirst * 255.0 * 256.0));
+    voice.rampRight = int32_t(std::nearbyint(currentSecond * 255.0 * 256.0));
+    voice.rampFramesLeft -= frames;
+    if (voice.rampFramesLeft == 0) {
+        voice.rampStepLeft = 0.0f;
+        voice.rampStepRight = 0.0f;
+        voice.rampLeft = voice.leftVolume * rampGainScale;
+        voice.rampRight = voice.rightVolume * rampGainScale;
+    }
+}
+
+// Mixes (or, silent, skips) one stretch and moves the pass on by it. Returns
+// whether the voice was steady: no ramp, not silent, current gains on target.
+bool mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
+{
+    const bool forward = voice.direction != directionBackward;
+    const bool ramp = voice.rampFramesLeft != 0;
+    const float targetFirst = float(voice.leftVolume) * inverse255;
+    const float targetSecond = float(voice.rightVolume) * inverse255;
+    double currentFirst = double(float(float(voice.rampLeft) * inverse256) * inverse255);
+    double currentSecond = double(float(float(voice.rampRight) * inverse256) * inverse255);
+    const bool silent = isSilent(voice);
+    if (silent) {
+        pass.p = forward ? advanceFrames<true>(pass.p, pass.step, n) : advanceFrames<false>(pass.p, pass.step, n);
+    } else if (n > 0 && ramp) {
+        pass.p = forward ? mixRampStretch<true>(voice, pass.p, pass.step, pass.cursor, n, currentFirst, currentSecond)
+                         : mixRampStretch<false>(voice, pass.p, pass.step, pass.cursor, n, currentFirst,
+                                                 currentSecond);
+    } else if (n > 0) {
+        const Sample& sample = *voice.sample;
+        pass.p = forward ? mixSteadyStretch<true>(sample, pass.p, pass.step, pass.cursor, n, targetFirst,
+                                                  targetSecond, currentFirst, currentSecond)
+                         : mixSteadyStretch<false>(sample, pass.p, pass.step, pass.cursor, n, targetFirst,
+                                                   targetSecond, currentFirst, currentSecond);
+    }
+    if (ramp)
+        storeRampGains(voice, n, currentFirst, currentSecond);
+    pass.cursor += 2 * n;
+    pass.left -= n;
+    return !ramp && !silent && targetFirst == currentFirst && targetSecond == currentSecond;
+}
+
+// Loop turn at the boundary reached: forward loops wrap, ping-pong loops
+// reflect, and a sample without a loop ends the voice. A steady forward
+// voice on a forward loop then mixes the rest of the call's turns in a
+// tight loop, each stretch exactly as a fresh pass would mix it.
+void turnAtBoundary(MixChannel& voice, VoicePass& pass, bool steadyStretch)
+{
+    const Sample& sample = *voice.sample;
+    if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
+        pass.p = turnForwardLoop(sample, pass.p);
+        if (voice.direction != directionBackward && steadyStretch) {
+            const double gainFirst = double(float(voice.leftVolume) * inverse255);
+            const double gainSecond = double(float(voice.rightVolume) * inverse255);
+            pass.p = mixForwardTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left, gainFirst,
+                                     gainSecond);
+        }
+    } else if (sample.loopLength != 0 && sample.loopMode == loopModePingPong) {
+        pass.p = turnPingPongLoop(sample, pass.p, voice.direction);
+    } else {
+        pass.p = 0;
+        voice.sample = nullptr;
+    }
+}
+
+// True when the pass stands at or beyond its boundary, which a stretch cut
+// short by the call or the ramp may reach when the division was a frame off.
+bool standsOnBoundary(const MixChannel& voice, const VoicePass& pass)
+{
+    const Sample& sample = *voice.sample;
+    if (voice.direction != directionBackward)
+        return pass.p >= (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+    return int64_t(pass.p) <= int64_t(uint64_t(sample.loopStart) << fixedFractionBits);
+}
+
+}  // namespace
+
 void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings)
 {
     if (frames < 1 || voice.sample == nullptr)
         return;
     const uint64_t step = toFixed(voice.step, voice.stepFraction);
-    uint64_t stepShifted = step >> boundaryShift;
-    if (stepShifted == 0)
-        stepShifted = 1;
-    const double stepReciprocal = 1.0 / double(stepShifted);
-    uint64_t p = toFixed(voice.position, voice.positionFraction);
-    int32_t left = frames;
-    float* cursor = dest;
-    int emptyTurns = 0;
+    VoicePass pass{toFixed(voice.position, voice.positionFraction), step, stepDivisor(step), dest, frames, 0};
     while (voice.sample != nullptr) {
-        const Sample& sample = *voice.sample;
-        const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
-        const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-        const bool forward = voice.direction != directionBackward;
-
-        // Frames until the boundary. A position at or beyond it has reached
-        // it; a backward voice may have stepped a little below frame 0,
-        // which only a signed comparison sees.
-        uint64_t distance = 0;
-        if (forward && p < loopEnd)
-            distance = loopEnd - p;
-        else if (!forward && int64_t(p) > int64_t(loopStart))
-            distance = p - loopStart;
-        int32_t n = left;
-        bool reaches = false;
-        if (distance < boundaryRange) {
-            const uint64_t q = ceilDivide(distance >> boundaryShift, stepShifted, stepReciprocal);
-            if (q <= uint64_t(left)) {
-                n = int32_t(q);
-                reaches = true;
-            }
-        }
-
+        StretchEnd end = nextStretch(voice, pass);
         setUpRamp(voice, settings);
-        const bool ramp = voice.rampFramesLeft != 0;
-        bool shortened = false;
-        if (ramp && n > voice.rampFramesLeft) {
-            n = voice.rampFramesLeft;
-            shortened = true;
-            reaches = false;
-        }
-
-        const float targetFirst = float(voice.leftVolume) * inverse255;
-        const float targetSecond = float(voice.rightVolume) * inverse255;
-        double currentFirst = double(float(float(voice.rampLeft) * inverse256) * inverse255);
-        double currentSecond = double(float(float(voice.rampRight) * inverse256) * inverse255);
-
-        // A voice at gain 0 on both sides without a ramp adds exact zeros:
-        // it only moves on.
-        const bool silent = !ramp && voice.leftVolume == 0 && voice.rightVolume == 0 &&
-                            voice.rampLeft == 0 && voice.rampRight == 0;
-        if (silent) {
-            p = forward ? advanceFrames<true>(p, step, n) : advanceFrames<false>(p, step, n);
-        } else if (n > 0) {
-            if (forward)
-                p = mixStretch<true>(voice, p, step, cursor, n, ramp, targetFirst, targetSecond,
-                                     currentFirst, currentSecond);
-            else
-                p = mixStretch<false>(voice, p, step, cursor, n, ramp, targetFirst, targetSecond,
-                                      currentFirst, currentSecond);
-        }
-
-        if (ramp) {
-            voice.rampLeft = int32_t(std::nearbyint(currentFirst * 255.0 * 256.0));
-            voice.rampRight = int32_t(std::nearbyint(currentSecond * 255.0 * 256.0));
-            voice.rampFramesLeft -= n;
-            if (voice.rampFramesLeft == 0) {
-                voice.rampStepLeft = 0.0f;
-                voice.rampStepRight = 0.0f;
-                voice.rampLeft = voice.leftVolume * rampGainScale;
-                voice.rampRight = voice.rightVolume * rampGainScale;
-            }
-        }
-        cursor += 2 * n;
-        left -= n;
-        // A stretch cut short by the call or the ramp may still have ended
-        // on or past the boundary when the division was a frame off: turn
-        // now rather than leave a position outside the loop.
-        const bool crossed = forward ? p >= loopEnd : int64_t(p) <= int64_t(loopStart);
-        if (!reaches && !crossed) {
-            if (shortened && left > 0)
+        const bool cutByRamp = cutAtRampEnd(voice, end);
+        const bool steady = mixOneStretch(voice, pass, end.frames);
+        if (!end.reachesBoundary && !standsOnBoundary(voice, pass)) {
+            // Short of the boundary: the call is done, or the ramp ended
+            // and the next stretch starts at the boundary division again.
+            if (cutByRamp && pass.left > 0)
                 continue;
             break;
         }
-
-        emptyTurns = n == 0 ? emptyTurns + 1 : 0;
-        if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
-            p = turnForwardLoop(sample, p);
-            // A steady voice on a short loop turns again and again: the rest
-            // of the call goes on in a tight loop, each stretch exactly as a
-            // fresh pass here would mix it.
-            const bool sameGains = targetFirst == currentFirst && targetSecond == currentSecond;
-            if (forward && !ramp && !silent && sameGains && n > 0)
-                p = mixForwardTurns(sample, p, step, stepShifted, stepReciprocal, cursor, left, targetFirst,
-                                    targetSecond);
-        } else if (sample.loopLength != 0 && sample.loopMode == loopModePingPong) {
-            p = turnPingPongLoop(sample, p, voice.direction);
-        } else {
-            p = 0;
+        pass.emptyTurns = end.frames == 0 ? pass.emptyTurns + 1 : 0;
+        turnAtBoundary(voice, pass, steady && end.frames > 0);
+        if (pass.emptyTurns > maxEmptyTurns) {
+            pass.p = 0;
             voice.sample = nullptr;
         }
-        if (emptyTurns > maxEmptyTurns) {
-            p = 0;
-            voice.sample = nullptr;
-        }
-        if (left == 0)
+        if (pass.left == 0)
             break;
     }
-    voice.position = fixedWhole(p);
-    voice.positionFraction = fixedFraction(p);
+    voice.position = fixedWhole(pass.p);
+    voice.positionFraction = fixedFraction(pass.p);
 }
 
 void mixVoices(float* dest, int32_t frames)

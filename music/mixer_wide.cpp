@@ -1,8 +1,13 @@
-// The wide loops for x86 with AVX2 and FMA: four frames' interpolated values
-// in one register of doubles, two frames' float pairs widened, added to and
-// narrowed per register; the PCM conversion eight floats at a time. Built
-// only for x86 with VORTAB_SIMD on; its functions are compiled for AVX2 and
-// FMA one by one, and run only where the processor reports both.
+// The wide loops for x86: the mixer's stretches four frames at a time with
+// AVX2 and FMA, or eight at a time with AVX-512, and the PCM conversion
+// sixteen floats at a time with AVX2. Built only for x86 with VORTAB_SIMD
+// on; each function is compiled for its own instruction set and runs only
+// where the processor reports it.
+//
+// Every frame takes the operations of one frame of the plain loop, in the
+// same order and precision: the interpolated value exact in a double, the
+// product with the gain and the sum each rounded in double, the sum
+// narrowed to single precision. The floats come out bit for bit the same.
 #include "music/mixer_wide.h"
 
 #include "music/pcm_convert.h"
@@ -10,9 +15,15 @@
 #include <immintrin.h>
 #include <cstring>
 
+// GCC 12 takes the AVX-512 intrinsics' deliberately undefined pass-through
+// registers for uninitialised variables.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+#define WIDE_AVX2 __attribute__((target("avx2,fma")))
+#define WIDE_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
+
 namespace {
 
-constexpr int framesPerGroup = 4;
 // 2^31: the interpolation weight's unit, as in the plain loop.
 constexpr double interpolationOne = 2147483648.0;
 // A whole number below 2^52 becomes a double by writing it under the
@@ -20,8 +31,12 @@ constexpr double interpolationOne = 2147483648.0;
 constexpr int64_t twoTo52Bits = int64_t(0x4330000000000000);
 constexpr double twoTo52 = 4503599627370496.0;
 
+// ---- AVX2: four frames per group ------------------------------------------
+
+constexpr int framesPerAvx2Group = 4;
+
 // Frames i and i + 1 in one 32-bit read (low half first) for the frame at
-// position x: every frame of a steady stretch has both inside the data.
+// position x. (Separate reads beat the processor's gather instructions.)
 inline int readPair(const int16_t* data, uint64_t x)
 {
     int pair;
@@ -33,7 +48,7 @@ inline int readPair(const int16_t* data, uint64_t x)
 // weight x (s1 - s0), where the weight is the fraction without its lowest
 // bit. Each product and the sum stay below 2^48, so every step is exact, as
 // in 64-bit integers. `pairs` holds each frame's two data frames.
-__attribute__((target("avx2,fma"))) inline __m256d interpolateFour(__m128i pairs, __m256i positions)
+WIDE_AVX2 inline __m256d interpolateFour(__m128i pairs, __m256i positions)
 {
     const __m128i s0 = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
     const __m128i difference = _mm_sub_epi32(_mm_srai_epi32(pairs, 16), s0);
@@ -48,106 +63,273 @@ __attribute__((target("avx2,fma"))) inline __m256d interpolateFour(__m128i pairs
 
 // Frame pair (left, right) + value x gain, per float, as two frames' floats
 // widened to double and narrowed back.
-__attribute__((target("avx2,fma"))) inline __m128 addTwoFrames(__m128 frames, __m256d values, __m256d gains)
+WIDE_AVX2 inline __m128 addTwoFrames(__m128 frames, __m256d values, __m256d gains)
 {
     return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(frames), _mm256_mul_pd(values, gains)));
 }
 
-// Mixes the one to three frames left after the groups of four: the missing
-// lanes repeat the first frame's read, and masks keep the floats past the
-// run untouched. gains0 and gains1 are the gains of the two frame pairs.
-__attribute__((target("avx2,fma"))) inline void mixTailFrames(const int16_t* data, uint64_t x, uint64_t delta,
-                                                               __m256i positions, float* cursor, int32_t rest,
-                                                               __m256d gains0, __m256d gains1)
+// Mixes four frames at cursor; gains0 and gains1 are the gains of the two
+// frame pairs.
+WIDE_AVX2 inline void mixFour(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions, float* cursor,
+                              __m256d gains0, __m256d gains1)
 {
+    const __m128i pairs = _mm_set_epi32(readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
+                                        readPair(data, x + delta), readPair(data, x));
+    const __m256d values = interpolateFour(pairs, positions);
+    _mm_storeu_ps(cursor, addTwoFrames(_mm_loadu_ps(cursor), _mm256_permute4x64_pd(values, 0x50), gains0));
+    _mm_storeu_ps(cursor + 4,
+                  addTwoFrames(_mm_loadu_ps(cursor + 4), _mm256_permute4x64_pd(values, 0xFA), gains1));
+}
+
+// The one to three frames after the groups of four: the lanes past the run
+// repeat the first frame's read, and masks keep their floats untouched.
+WIDE_AVX2 inline void mixFourMasked(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions,
+                                    float* cursor, int32_t rest, __m256d gains0, __m256d gains1)
+{
+    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
     const int pair0 = readPair(data, x);
     const int pair1 = rest > 1 ? readPair(data, x + delta) : pair0;
     const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
-    const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
-    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
+    const __m256d interpolated = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
     const __m128i firstMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest), lane);
     const __m128i lastMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest - 4), lane);
     _mm_maskstore_ps(cursor, firstMask,
-                     addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(values, 0x50), gains0));
+                     addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(interpolated, 0x50),
+                                  gains0));
     _mm_maskstore_ps(cursor + 4, lastMask,
-                     addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask), _mm256_permute4x64_pd(values, 0xFA),
-                                  gains1));
+                     addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask),
+                                  _mm256_permute4x64_pd(interpolated, 0xFA), gains1));
 }
 
-__attribute__((target("avx2,fma"))) int32_t mixSteadyWide(const int16_t* data, uint64_t x, uint64_t delta,
-                                                       float* out, int32_t count, double gain0,
-                                                       double gain1)
+WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
+{
+    return _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta), int64_t(x + delta), int64_t(x));
+}
+
+WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                                double gain0, double gain1)
 {
     if (count <= 0)
         return 0;
-    // The positions of four frames in a row, one per 64-bit lane.
-    __m256i positions = _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta),
-                                          int64_t(x + delta), int64_t(x));
-    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerGroup * delta));
+    __m256i positions = firstFourPositions(x, delta);
+    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
     const __m256d gains = _mm256_set_pd(gain1, gain0, gain1, gain0);
-    const int32_t whole = count - count % framesPerGroup;
+    const int32_t whole = count - count % framesPerAvx2Group;
     float* cursor = out;
-    for (int32_t i = 0; i < whole; i += framesPerGroup) {
-        const __m128i pairs = _mm_set_epi32(readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
-                                            readPair(data, x + delta), readPair(data, x));
-        const __m256d values = interpolateFour(pairs, positions);
-        _mm_storeu_ps(cursor, addTwoFrames(_mm_loadu_ps(cursor), _mm256_permute4x64_pd(values, 0x50), gains));
-        _mm_storeu_ps(cursor + 4,
-                      addTwoFrames(_mm_loadu_ps(cursor + 4), _mm256_permute4x64_pd(values, 0xFA), gains));
-        x += framesPerGroup * delta;
+    for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
+        mixFour(data, x, delta, positions, cursor, gains, gains);
+        x += framesPerAvx2Group * delta;
         positions = _mm256_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerGroup;
+        cursor += 2 * framesPerAvx2Group;
     }
-    const int32_t rest = count - whole;
-    if (rest > 0)
-        mixTailFrames(data, x, delta, positions, cursor, rest, gains, gains);
+    if (count > whole)
+        mixFourMasked(data, x, delta, positions, cursor, count - whole, gains, gains);
     return count;
 }
 
-__attribute__((target("avx2,fma"))) void mixRampWide(const int16_t* data, uint64_t x, uint64_t delta, float* out,
-                                                     int32_t count, const double* gains)
+WIDE_AVX2 void mixRampAvx2(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                           const double* gains)
 {
     if (count <= 0)
         return;
-    __m256i positions = _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta),
-                                          int64_t(x + delta), int64_t(x));
-    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerGroup * delta));
-    const int32_t whole = count - count % framesPerGroup;
+    __m256i positions = firstFourPositions(x, delta);
+    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
+    const int32_t whole = count - count % framesPerAvx2Group;
     float* cursor = out;
     const double* frameGains = gains;
-    for (int32_t i = 0; i < whole; i += framesPerGroup) {
-        const __m128i pairs = _mm_set_epi32(readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
-                                            readPair(data, x + delta), readPair(data, x));
-        const __m256d values = interpolateFour(pairs, positions);
-        _mm_storeu_ps(cursor, addTwoFrames(_mm_loadu_ps(cursor), _mm256_permute4x64_pd(values, 0x50),
-                                           _mm256_loadu_pd(frameGains)));
-        _mm_storeu_ps(cursor + 4, addTwoFrames(_mm_loadu_ps(cursor + 4), _mm256_permute4x64_pd(values, 0xFA),
-                                               _mm256_loadu_pd(frameGains + 4)));
-        x += framesPerGroup * delta;
+    for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
+        mixFour(data, x, delta, positions, cursor, _mm256_loadu_pd(frameGains), _mm256_loadu_pd(frameGains + 4));
+        x += framesPerAvx2Group * delta;
         positions = _mm256_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerGroup;
-        frameGains += 2 * framesPerGroup;
+        cursor += 2 * framesPerAvx2Group;
+        frameGains += 2 * framesPerAvx2Group;
     }
-    const int32_t rest = count - whole;
-    if (rest > 0)
-        mixTailFrames(data, x, delta, positions, cursor, rest, _mm256_loadu_pd(frameGains),
+    if (count > whole)
+        mixFourMasked(data, x, delta, positions, cursor, count - whole, _mm256_loadu_pd(frameGains),
                       _mm256_loadu_pd(frameGains + 4));
 }
 
-// The plain conversion loop, inlined here and vectorised for AVX2.
-__attribute__((target("avx2"), flatten)) void convertPcm16Wide(int16_t* dest, const float* source, int32_t count)
+// The plain conversion's steps on sixteen floats at a time: the clamps are
+// exactly min and max (a NaN takes the upper bound in both), the rounding
+// is the same addition and subtraction of 1.5 x 2^23, the conversion
+// truncates a whole number, and the saturating pack changes nothing in
+// range. The last few floats go through the plain loop.
+WIDE_AVX2 __m256i convertEight(const float* source)
 {
-    convertSamples(dest, source, count);
+    __m256 value = _mm256_loadu_ps(source);
+    value = _mm256_min_ps(value, _mm256_set1_ps(pcmMax));
+    value = _mm256_max_ps(value, _mm256_set1_ps(pcmMin));
+    const __m256 shift = _mm256_set1_ps(pcmRoundingShift);
+    return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(value, shift), shift));
+}
+
+WIDE_AVX2 void convertPcm16Avx2(int16_t* dest, const float* source, int32_t count)
+{
+    constexpr int32_t group = 16;
+    int32_t i = 0;
+    for (; i + group <= count; i += group) {
+        const __m256i packed = _mm256_packs_epi32(convertEight(source + i), convertEight(source + i + 8));
+        // The pack interleaves the two inputs' 128-bit halves: put them back in order.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    convertSamples(dest + i, source + i, count - i);
+}
+
+// ---- AVX-512: eight frames per group --------------------------------------
+
+constexpr int framesPerAvx512Group = 8;
+
+WIDE_AVX512 inline __m512i firstEightPositions(uint64_t x, uint64_t delta)
+{
+    return _mm512_set_epi64(int64_t(x + 7 * delta), int64_t(x + 6 * delta), int64_t(x + 5 * delta),
+                            int64_t(x + 4 * delta), int64_t(x + 3 * delta), int64_t(x + 2 * delta),
+                            int64_t(x + delta), int64_t(x));
+}
+
+// Mixes the frames of a group of eight whose floats `floats` selects, from
+// their data frames `pairs`; gainsLow and gainsHigh are the gains of frames
+// 0-3 and 4-7, two per frame. Floats left out are neither read nor written.
+WIDE_AVX512 inline void mixEight(const __m256i pairs, __m512i positions, float* cursor,
+                                 __mmask16 floats, __m512d gainsLow, __m512d gainsHigh)
+{
+    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
+    const __m256i difference = _mm256_sub_epi32(_mm256_srai_epi32(pairs, 16), s0);
+    // The weight is below 2^31: converted exactly.
+    const __m512d weight = _mm512_cvtepi64_pd(_mm512_srli_epi64(_mm512_slli_epi64(positions, 32), 33));
+    const __m512d values = _mm512_fmadd_pd(weight, _mm512_cvtepi32_pd(difference),
+                                           _mm512_mul_pd(_mm512_cvtepi32_pd(s0), _mm512_set1_pd(interpolationOne)));
+    const __m512 mixed = _mm512_maskz_loadu_ps(floats, cursor);
+    const __m512d lowValues = _mm512_permutexvar_pd(_mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0), values);
+    const __m512d highValues = _mm512_permutexvar_pd(_mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4), values);
+    const __m256 low = _mm512_cvtpd_ps(
+        _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(mixed)), _mm512_mul_pd(lowValues, gainsLow)));
+    const __m256 high = _mm512_cvtpd_ps(
+        _mm512_add_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(mixed, 1)), _mm512_mul_pd(highValues, gainsHigh)));
+    _mm512_mask_storeu_ps(cursor, floats, _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1));
+}
+
+// The selection masks of the first n frames of a group (n below 8) and of
+// their floats, and of the gains of frames 0-3 and 4-7.
+struct GroupMasks {
+    __mmask16 floats;
+    __mmask8 lowGains;
+    __mmask8 highGains;
+};
+
+inline GroupMasks firstFrames(int32_t n)
+{
+    const uint32_t floats = (1u << (2 * n)) - 1;
+    return GroupMasks{__mmask16(floats), __mmask8(floats), __mmask8(floats >> 8)};
+}
+
+WIDE_AVX512 inline __m256i readEight(const int16_t* data, uint64_t x, uint64_t delta)
+{
+    return _mm256_set_epi32(readPair(data, x + 7 * delta), readPair(data, x + 6 * delta),
+                            readPair(data, x + 5 * delta), readPair(data, x + 4 * delta),
+                            readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
+                            readPair(data, x + delta), readPair(data, x));
+}
+
+// The first n of eight frames' reads (n below 8); the rest repeat the first.
+WIDE_AVX512 inline __m256i readFirst(const int16_t* data, uint64_t x, uint64_t delta, int32_t n)
+{
+    int pairs[8];
+    for (int32_t k = 0; k < 8; ++k)
+        pairs[k] = readPair(data, k < n ? x + uint64_t(k) * delta : x);
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
+}
+
+WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                                    double gain0, double gain1)
+{
+    if (count <= 0)
+        return 0;
+    __m512i positions = firstEightPositions(x, delta);
+    const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
+    const __m512d gains = _mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0);
+    const int32_t whole = count - count % framesPerAvx512Group;
+    float* cursor = out;
+    for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
+        mixEight(readEight(data, x, delta), positions, cursor, 0xFFFF, gains, gains);
+        x += framesPerAvx512Group * delta;
+        positions = _mm512_add_epi64(positions, groupDelta);
+        cursor += 2 * framesPerAvx512Group;
+    }
+    if (count > whole) {
+        const GroupMasks masks = firstFrames(count - whole);
+        mixEight(readFirst(data, x, delta, count - whole), positions, cursor, masks.floats, gains, gains);
+    }
+    return count;
+}
+
+WIDE_AVX512 void mixRampAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                               const double* gains)
+{
+    if (count <= 0)
+        return;
+    __m512i positions = firstEightPositions(x, delta);
+    const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
+    const int32_t whole = count - count % framesPerAvx512Group;
+    float* cursor = out;
+    const double* frameGains = gains;
+    for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
+        mixEight(readEight(data, x, delta), positions, cursor, 0xFFFF, _mm512_loadu_pd(frameGains),
+                 _mm512_loadu_pd(frameGains + 8));
+        x += framesPerAvx512Group * delta;
+        positions = _mm512_add_epi64(positions, groupDelta);
+        cursor += 2 * framesPerAvx512Group;
+        frameGains += 2 * framesPerAvx512Group;
+    }
+    if (count > whole) {
+        // Only the gains of the frames left are read.
+        const GroupMasks masks = firstFrames(count - whole);
+        mixEight(readFirst(data, x, delta, count - whole), positions, cursor, masks.floats,
+                 _mm512_maskz_loadu_pd(masks.lowGains, frameGains),
+                 _mm512_maskz_loadu_pd(masks.highGains, frameGains + 8));
+    }
+}
+
+// ---- Choosing -------------------------------------------------------------
+
+const WideLoops avx512Loops{"AVX-512", mixSteadyAvx512, mixRampAvx512, convertPcm16Avx2};
+const WideLoops avx2Loops{"AVX2", mixSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
+
+struct Runnable {
+    const WideLoops* sets[2];
+    int count;
+};
+
+Runnable findRunnable()
+{
+    // Also called while static objects are set up, perhaps before the
+    // runtime has read the processor's features itself.
+    __builtin_cpu_init();
+    Runnable runnable{{nullptr, nullptr}, 0};
+    const bool avx2 = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
+    const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") != 0 &&
+                        __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+    if (avx512)
+        runnable.sets[runnable.count++] = &avx512Loops;
+    if (avx2)
+        runnable.sets[runnable.count++] = &avx2Loops;
+    return runnable;
+}
+
+const Runnable& runnable()
+{
+    static const Runnable found = findRunnable();
+    return found;
 }
 
 }  // namespace
 
 const WideLoops* wideLoops()
 {
-    static const WideLoops avx2Loops{mixSteadyWide, mixRampWide, convertPcm16Wide};
-    // Also called while static objects are set up, perhaps before the
-    // runtime has read the processor's features itself.
-    __builtin_cpu_init();
-    const bool available = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
-    return available ? &avx2Loops : nullptr;
+    return runnable().count > 0 ? runnable().sets[0] : nullptr;
+}
+
+const WideLoops* const* runnableWideLoops(int& count)
+{
+    count = runnable().count;
+    return runnable().sets;
 }

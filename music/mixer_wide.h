@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct WideLoops {
+    const char* name;  // the instruction set, for tests and reports
     // Adds `count` frames of one voice at fixed gains into out and returns
     // count. Frame k reads at position x + k x delta (modulo 2^64, so a
     // backward voice passes minus its stride), whose lowest bit is clear;
@@ -24,6 +25,11 @@ struct WideLoops {
     void (*convertPcm16)(int16_t* dest, const float* source, int32_t count);
 };
 
-// The wide loops this build and processor can run, or null: the plain loops
-// run then. Asked once by each user, at start-up.
+// The wide loops this build and processor can run, the fastest set, or
+// null: the plain loops run then. Asked once by each user, at start-up.
 const WideLoops* wideLoops();
+
+// Every set of wide loops this build and processor can run, fastest first
+// (for tests, which check each against the plain loops); count receives
+// how many.
+const WideLoops* const* runnableWideLoops(int& count);

@@ -6,3 +6,9 @@ const WideLoops* wideLoops()
 {
     return nullptr;
 }
+
+const WideLoops* const* runnableWideLoops(int& count)
+{
+    count = 0;
+    return nullptr;
+}

@@ -38,12 +38,9 @@ struct WideCase {
 
 class MixerWide : public testing::TestWithParam<WideCase> {};
 
-TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
+void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c)
 {
-    const WideLoops* wide = wideLoops();
-    if (wide == nullptr)
-        GTEST_SKIP() << "this build or processor has no wide loops";
-    const WideCase c = GetParam();
+    const WideLoops* wide = &wideSet;
     constexpr int32_t dataLength = 4096;
     constexpr int32_t margin = 6;  // floats past the run, which must not change
     std::mt19937 random(uint32_t(c.count * 7 + c.backward));
@@ -86,19 +83,38 @@ TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 }
 
-// Counts around the group of four (the masked tail), long runs, steps
-// below and above one frame, both directions.
+// Every set of wide loops that this processor runs.
+std::vector<const WideLoops*> runnableSets()
+{
+    int count = 0;
+    const WideLoops* const* sets = runnableWideLoops(count);
+    return std::vector<const WideLoops*>(sets, sets + count);
+}
+
+TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
+{
+    if (runnableSets().empty())
+        GTEST_SKIP() << "this build or processor has no wide loops";
+    for (const WideLoops* wide : runnableSets()) {
+        SCOPED_TRACE(wide->name);
+        checkAgainstPlainLoop(*wide, GetParam());
+    }
+}
+
+// Counts around the groups of four and eight (the masked tails), long
+// runs, steps below and above one frame, both directions.
 INSTANTIATE_TEST_SUITE_P(Runs, MixerWide,
                          testing::Values(WideCase{1, false, 0x00000002ull}, WideCase{2, false, 0x3A2C5E10ull},
                                          WideCase{3, true, 0x3A2C5E10ull}, WideCase{4, false, 0x1'0000'0000ull},
                                          WideCase{5, true, 0x1'8000'0002ull}, WideCase{7, false, 0x2'4567'89ACull},
-                                         WideCase{8, true, 0x0'FFFF'FFFEull}, WideCase{881, false, 0x0'9F3A'1C04ull},
+                                         WideCase{8, true, 0x0'FFFF'FFFEull}, WideCase{9, false, 0x0'8000'0000ull},
+                                         WideCase{15, true, 0x0'7FFF'FFFEull}, WideCase{16, false, 0x0'2000'0000ull},
+                                         WideCase{17, true, 0x1'0000'0002ull}, WideCase{881, false, 0x0'9F3A'1C04ull},
                                          WideCase{882, true, 0x0'5D2E'7F16ull}, WideCase{883, false, 0x1'0C4A'2B3Eull}));
 
 TEST(MixerWide, ConvertsToPcm16LikeThePlainLoop)
 {
-    const WideLoops* wide = wideLoops();
-    if (wide == nullptr)
+    if (runnableSets().empty())
         GTEST_SKIP() << "this build or processor has no wide loops";
     // Ties both ways, the clamp edges, values far out, zeros of both signs,
     // and counts around the vector width.
@@ -108,12 +124,14 @@ TEST(MixerWide, ConvertsToPcm16LikeThePlainLoop)
     std::mt19937 random(17);
     for (int i = 0; i < 1000; ++i)
         source.push_back(float(int32_t(random() % 140001) - 70000) * 0.731f);
-    for (int32_t count : {1, 7, 8, 9, 15, 16, 17, int32_t(source.size())}) {
-        std::vector<int16_t> wideSamples(size_t(count) + 4, 0x5A5A);
-        std::vector<int16_t> plainSamples = wideSamples;
-        wide->convertPcm16(wideSamples.data(), source.data(), count);
-        convertSamples(plainSamples.data(), source.data(), count);
-        EXPECT_EQ(wideSamples, plainSamples) << count << " samples";
+    for (const WideLoops* wide : runnableSets()) {
+        for (int32_t count : {1, 7, 8, 9, 15, 16, 17, 31, 33, int32_t(source.size())}) {
+            std::vector<int16_t> wideSamples(size_t(count) + 4, 0x5A5A);
+            std::vector<int16_t> plainSamples = wideSamples;
+            wide->convertPcm16(wideSamples.data(), source.data(), count);
+            convertSamples(plainSamples.data(), source.data(), count);
+            EXPECT_EQ(wideSamples, plainSamples) << wide->name << ", " << count << " samples";
+        }
     }
 }
 
