@@ -1,0 +1,575 @@
+// GL 1.1 primitives over WebGL: immediate mode batches, display lists baked
+// into buffers once, and the one shader that does GL 1.1's fixed-function
+// work (one directional light with colour material, texture modulation, fog).
+#include "platform/web/gl11_layer.h"
+#include "platform/web/gl11_state.h"
+#include "platform/web/webgl.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+enum AttributeSlot : GLuint { slotPosition = 0, slotColor = 1, slotNormal = 2, slotTexCoord = 3 };
+
+// Largest vertex count of one batch: indices are 16 bits wide.
+constexpr size_t maxBatchVertices = 65535;
+
+const char* const vertexShaderSource = R"(
+precision highp float;
+attribute vec3 position;
+attribute vec4 color;
+attribute vec3 normal;
+attribute vec2 texCoord;
+uniform mat4 modelview;
+uniform mat4 projection;
+uniform mat3 normalMatrix;
+uniform float lighting;       // 1 when lighting is on
+uniform float light0;         // 1 when light 0 is on
+uniform float colorMaterial;  // 1 when the colour is the ambient and diffuse material
+uniform float normalizeNormals;
+varying vec4 frontColor;
+varying vec2 texturePoint;
+varying float fogDistance;
+void main() {
+    vec4 eye = modelview * vec4(position, 1.0);
+    gl_Position = projection * eye;
+    texturePoint = texCoord;
+    fogDistance = abs(eye.z);
+    frontColor = color;
+    if (lighting > 0.5) {
+        // GL's defaults: scene ambient 0.2, light 0 white, shining along -z
+        // in eye space, no specular material; the colour is the material.
+        vec4 ambient = colorMaterial > 0.5 ? color : vec4(0.2, 0.2, 0.2, 1.0);
+        vec4 diffuse = colorMaterial > 0.5 ? color : vec4(0.8, 0.8, 0.8, 1.0);
+        vec3 n = normalMatrix * normal;
+        if (normalizeNormals > 0.5)
+            n = normalize(n);
+        vec3 lit = 0.2 * ambient.rgb;
+        if (light0 > 0.5)
+            lit += max(n.z, 0.0) * diffuse.rgb;
+        frontColor = vec4(clamp(lit, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
+    }
+}
+)";
+
+const char* const fragmentShaderSource = R"(
+precision highp float;
+uniform sampler2D picture;
+uniform float texturing;
+uniform float fogMode;      // 0 off, 1 linear, 2 exp, 3 exp2
+uniform vec4 fogColor;
+uniform vec3 fogParameters; // density, start, end
+varying vec4 frontColor;
+varying vec2 texturePoint;
+varying float fogDistance;
+void main() {
+    vec4 c = frontColor;
+    if (texturing > 0.5)
+        c *= texture2D(picture, texturePoint);
+    if (fogMode > 0.5) {
+        float f;
+        if (fogMode < 1.5)
+            f = (fogParameters.z - fogDistance) / (fogParameters.z - fogParameters.y);
+        else if (fogMode < 2.5)
+            f = exp(-fogParameters.x * fogDistance);
+        else
+            f = exp(-(fogParameters.x * fogDistance) * (fogParameters.x * fogDistance));
+        c.rgb = mix(fogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
+    }
+    gl_FragColor = c;
+}
+)";
+
+struct Uniforms {
+    GLint modelview, projection, normalMatrix, lighting, light0, colorMaterial, normalizeNormals;
+    GLint picture, texturing, fogMode, fogColor, fogParameters;
+};
+Uniforms uniforms;
+
+GLuint compileShader(GLenum type, const char* source)
+{
+    const GLuint shader = emscripten_glCreateShader(type);
+    emscripten_glShaderSource(shader, 1, &source, nullptr);
+    emscripten_glCompileShader(shader);
+    GLint compiled = 0;
+    emscripten_glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (!compiled) {
+        char log[1024] = "";
+        emscripten_glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "GL layer: shader does not compile: %s\n", log);
+        return 0;
+    }
+    return shader;
+}
+
+void bindArrayBuffer(GLuint buffer)
+{
+    if (layer.boundArrayBuffer != buffer) {
+        emscripten_glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        layer.boundArrayBuffer = buffer;
+    }
+}
+
+void bindIndexBuffer(GLuint buffer)
+{
+    if (layer.boundIndexBuffer != buffer) {
+        emscripten_glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffer);
+        layer.boundIndexBuffer = buffer;
+    }
+}
+
+// Inverse transpose of the modelview's upper 3 x 3, column-major.
+void normalMatrixOf(const float* m, float* out)
+{
+    const float a = m[0], b = m[4], c = m[8];
+    const float d = m[1], e = m[5], f = m[9];
+    const float g = m[2], h = m[6], i = m[10];
+    const float co00 = e * i - f * h, co01 = -(d * i - f * g), co02 = d * h - e * g;
+    const float co10 = -(b * i - c * h), co11 = a * i - c * g, co12 = -(a * h - b * g);
+    const float co20 = b * f - c * e, co21 = -(a * f - c * d), co22 = a * e - b * d;
+    float det = a * co00 + b * co01 + c * co02;
+    if (det == 0.0f)
+        det = 1.0f;
+    // inverse = adjugate / det; its transpose is the cofactor matrix / det.
+    const float r = 1.0f / det;
+    out[0] = co00 * r, out[1] = co01 * r, out[2] = co02 * r;
+    out[3] = co10 * r, out[4] = co11 * r, out[5] = co12 * r;
+    out[6] = co20 * r, out[7] = co21 * r, out[8] = co22 * r;
+}
+
+float fogModeCode()
+{
+    if (!layer.fog)
+        return 0.0f;
+    if (layer.fogMode == GL_LINEAR)
+        return 1.0f;
+    if (layer.fogMode == GL_EXP2)
+        return 3.0f;
+    return 2.0f;
+}
+
+void sendUniforms()
+{
+    const float* modelview = layer.modelview.matrices[layer.modelview.top];
+    emscripten_glUniformMatrix4fv(uniforms.modelview, 1, GL_FALSE, modelview);
+    emscripten_glUniformMatrix4fv(uniforms.projection, 1, GL_FALSE,
+                                  layer.projection.matrices[layer.projection.top]);
+    emscripten_glUniform1f(uniforms.lighting, layer.lighting ? 1.0f : 0.0f);
+    if (layer.lighting) {
+        float normalMatrix[9];
+        normalMatrixOf(modelview, normalMatrix);
+        // Column-major: the shader's normalMatrix * n is the inverse transpose times n.
+        float columns[9] = {normalMatrix[0], normalMatrix[3], normalMatrix[6], normalMatrix[1], normalMatrix[4],
+                            normalMatrix[7], normalMatrix[2], normalMatrix[5], normalMatrix[8]};
+        emscripten_glUniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, columns);
+        emscripten_glUniform1f(uniforms.light0, layer.light0 ? 1.0f : 0.0f);
+        emscripten_glUniform1f(uniforms.colorMaterial, layer.colorMaterial ? 1.0f : 0.0f);
+        emscripten_glUniform1f(uniforms.normalizeNormals, layer.normalize ? 1.0f : 0.0f);
+    }
+    // An image-less texture switches texturing off, as in GL 1.1.
+    const bool textured = layer.texturing && layer.boundTexture < layer.textureHasImage.size() &&
+                          layer.textureHasImage[layer.boundTexture];
+    emscripten_glUniform1f(uniforms.texturing, textured ? 1.0f : 0.0f);
+    const float mode = fogModeCode();
+    emscripten_glUniform1f(uniforms.fogMode, mode);
+    if (mode > 0.0f) {
+        emscripten_glUniform4fv(uniforms.fogColor, 1, layer.fogColor);
+        const float parameters[3] = {layer.fogDensity, layer.fogStart, layer.fogEnd};
+        emscripten_glUniform3fv(uniforms.fogParameters, 1, parameters);
+    }
+}
+
+// Appends the indices of the primitive that holds vertices first..end-1.
+void indexPrimitive(LayerGeometry& g, GLenum mode, size_t first, size_t end, bool triangles, bool lines)
+{
+    const auto tri = [&](size_t a, size_t b, size_t c) {
+        if (triangles)
+            g.triangles.insert(g.triangles.end(), {uint16_t(a), uint16_t(b), uint16_t(c)});
+        if (lines)
+            g.lines.insert(g.lines.end(), {uint16_t(a), uint16_t(b), uint16_t(b), uint16_t(c), uint16_t(c), uint16_t(a)});
+    };
+    const size_t n = end - first;
+    switch (mode) {
+    case GL_TRIANGLES:
+        for (size_t i = 0; i + 3 <= n; i += 3)
+            tri(first + i, first + i + 1, first + i + 2);
+        break;
+    case GL_TRIANGLE_STRIP:
+        for (size_t i = 0; i + 3 <= n; ++i) {
+            if (i % 2 == 0)
+                tri(first + i, first + i + 1, first + i + 2);
+            else
+                tri(first + i + 1, first + i, first + i + 2);
+        }
+        break;
+    case GL_TRIANGLE_FAN:
+    case GL_POLYGON:
+        if (mode == GL_POLYGON && lines && n >= 3) {
+            // A polygon's outline is its boundary, not the fan's inner edges.
+            for (size_t i = 0; i < n; ++i)
+                g.lines.insert(g.lines.end(), {uint16_t(first + i), uint16_t(first + (i + 1) % n)});
+            lines = false;
+        }
+        for (size_t i = 1; i + 2 <= n; ++i)
+            tri(first, first + i, first + i + 1);
+        break;
+    case GL_QUADS:
+        for (size_t i = 0; i + 4 <= n; i += 4) {
+            const size_t v = first + i;
+            if (triangles)
+                g.triangles.insert(g.triangles.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 2), uint16_t(v),
+                                                       uint16_t(v + 2), uint16_t(v + 3)});
+            if (lines)
+                g.lines.insert(g.lines.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 2),
+                                               uint16_t(v + 2), uint16_t(v + 3), uint16_t(v + 3), uint16_t(v)});
+        }
+        break;
+    case GL_QUAD_STRIP:
+        for (size_t i = 0; i + 4 <= n; i += 2) {
+            const size_t v = first + i;
+            if (triangles)
+                g.triangles.insert(g.triangles.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 1),
+                                                       uint16_t(v + 3), uint16_t(v + 2)});
+            // Each quad's own outline: inner edges are drawn once per quad.
+            if (lines)
+                g.lines.insert(g.lines.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 3),
+                                               uint16_t(v + 3), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v)});
+        }
+        break;
+    case GL_LINES:
+        if (lines || triangles)
+            for (size_t i = 0; i + 2 <= n; i += 2)
+                g.lines.insert(g.lines.end(), {uint16_t(first + i), uint16_t(first + i + 1)});
+        break;
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+        for (size_t i = 0; i + 1 < n; ++i)
+            g.lines.insert(g.lines.end(), {uint16_t(first + i), uint16_t(first + i + 1)});
+        if (mode == GL_LINE_LOOP && n > 2)
+            g.lines.insert(g.lines.end(), {uint16_t(first + n - 1), uint16_t(first)});
+        break;
+    default:
+        break;
+    }
+}
+
+bool isLineMode(GLenum mode)
+{
+    return mode == GL_LINES || mode == GL_LINE_STRIP || mode == GL_LINE_LOOP;
+}
+
+// Uploads a list's geometry once: vertices, then the triangle indices
+// followed by the line indices.
+void uploadList(DisplayList& list, const LayerGeometry& g)
+{
+    list.lineIndexOffset = int32_t(g.triangles.size());
+    if (g.vertices.empty())
+        return;
+    GLuint buffers[2];
+    emscripten_glGenBuffers(2, buffers);
+    list.vertexBuffer = buffers[0];
+    list.indexBuffer = buffers[1];
+    bindArrayBuffer(list.vertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(LayerVertex)), g.vertices.data(),
+                            GL_STATIC_DRAW);
+    std::vector<uint16_t> indices(g.triangles);
+    indices.insert(indices.end(), g.lines.begin(), g.lines.end());
+    bindIndexBuffer(list.indexBuffer);
+    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                            GL_STATIC_DRAW);
+}
+
+void runList(GLuint name)
+{
+    if (name == 0 || name >= layer.lists.size())
+        return;
+    const DisplayList& list = layer.lists[name];
+    for (const ListStep& step : list.steps) {
+        if (step.isMatrix) {
+            float* current = currentMatrix();
+            multiplyMatrices(current, step.matrix, current);
+        } else if (drawingLines()) {
+            drawBatch(list.vertexBuffer, list.indexBuffer, true, list.lineIndexOffset + step.lineFirst,
+                      step.lineCount, step.own);
+        } else {
+            drawBatch(list.vertexBuffer, list.indexBuffer, false, step.triangleFirst, step.triangleCount, step.own);
+        }
+    }
+    if (list.setsAtEnd.color)
+        std::memcpy(layer.color, list.endColor, sizeof layer.color);
+    if (list.setsAtEnd.normal)
+        std::memcpy(layer.normal, list.endNormal, sizeof layer.normal);
+    if (list.setsAtEnd.texCoord)
+        std::memcpy(layer.texCoord, list.endTexCoord, sizeof layer.texCoord);
+}
+
+}  // namespace
+
+bool startGl11Layer()
+{
+    resetGl11State();
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
+    if (vertexShader == 0 || fragmentShader == 0)
+        return false;
+    const GLuint program = emscripten_glCreateProgram();
+    emscripten_glAttachShader(program, vertexShader);
+    emscripten_glAttachShader(program, fragmentShader);
+    emscripten_glBindAttribLocation(program, slotPosition, "position");
+    emscripten_glBindAttribLocation(program, slotColor, "color");
+    emscripten_glBindAttribLocation(program, slotNormal, "normal");
+    emscripten_glBindAttribLocation(program, slotTexCoord, "texCoord");
+    emscripten_glLinkProgram(program);
+    GLint linked = 0;
+    emscripten_glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+        return false;
+    emscripten_glUseProgram(program);
+    layer.program = program;
+    uniforms = Uniforms{
+        emscripten_glGetUniformLocation(program, "modelview"),
+        emscripten_glGetUniformLocation(program, "projection"),
+        emscripten_glGetUniformLocation(program, "normalMatrix"),
+        emscripten_glGetUniformLocation(program, "lighting"),
+        emscripten_glGetUniformLocation(program, "light0"),
+        emscripten_glGetUniformLocation(program, "colorMaterial"),
+        emscripten_glGetUniformLocation(program, "normalizeNormals"),
+        emscripten_glGetUniformLocation(program, "picture"),
+        emscripten_glGetUniformLocation(program, "texturing"),
+        emscripten_glGetUniformLocation(program, "fogMode"),
+        emscripten_glGetUniformLocation(program, "fogColor"),
+        emscripten_glGetUniformLocation(program, "fogParameters"),
+    };
+    emscripten_glUniform1i(uniforms.picture, 0);
+    GLuint buffers[2];
+    emscripten_glGenBuffers(2, buffers);
+    layer.streamVertexBuffer = buffers[0];
+    layer.streamIndexBuffer = buffers[1];
+    emscripten_glEnableVertexAttribArray(slotPosition);
+    // GL 1.1 draws lines one pixel wide, and its unpacking starts at 4-byte rows.
+    emscripten_glLineWidth(1.0f);
+    layer.ready = true;
+    return true;
+}
+
+void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_t first, int32_t count,
+               OwnAttributes own)
+{
+    if (!layer.ready || !layer.rasterising || count <= 0 || vertexBuffer == 0)
+        return;
+    sendUniforms();
+    bindArrayBuffer(vertexBuffer);
+    bindIndexBuffer(indexBuffer);
+    const GLsizei stride = sizeof(LayerVertex);
+    emscripten_glVertexAttribPointer(slotPosition, 3, GL_FLOAT, GL_FALSE, stride,
+                                     reinterpret_cast<void*>(offsetof(LayerVertex, position)));
+    const struct {
+        GLuint slot;
+        bool own;
+        GLint size;
+        size_t offset;
+        const float* current;
+    } attributes[] = {
+        {slotColor, own.color, 4, offsetof(LayerVertex, color), layer.color},
+        {slotNormal, own.normal, 3, offsetof(LayerVertex, normal), layer.normal},
+        {slotTexCoord, own.texCoord, 2, offsetof(LayerVertex, texCoord), layer.texCoord},
+    };
+    for (const auto& a : attributes) {
+        if (a.own) {
+            emscripten_glEnableVertexAttribArray(a.slot);
+            emscripten_glVertexAttribPointer(a.slot, a.size, GL_FLOAT, GL_FALSE, stride,
+                                             reinterpret_cast<void*>(a.offset));
+        } else {
+            // A batch without its own values takes the current one.
+            emscripten_glDisableVertexAttribArray(a.slot);
+            if (a.size == 4)
+                emscripten_glVertexAttrib4fv(a.slot, a.current);
+            else if (a.size == 3)
+                emscripten_glVertexAttrib3fv(a.slot, a.current);
+            else
+                emscripten_glVertexAttrib2fv(a.slot, a.current);
+        }
+    }
+    emscripten_glDrawElements(asLines ? GL_LINES : GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
+                              reinterpret_cast<void*>(size_t(first) * sizeof(uint16_t)));
+}
+
+void beginPrimitive(GLenum mode)
+{
+    layer.inPrimitive = true;
+    layer.primitiveMode = mode;
+    if (layer.compilingList != 0) {
+        // A list step's primitives all own the same attributes: one that
+        // starts after the list set another attribute starts a new step.
+        const OwnAttributes& sets = layer.listSets;
+        const OwnAttributes& own = layer.stepOwn;
+        if (sets.color != own.color || sets.normal != own.normal || sets.texCoord != own.texCoord)
+            closeListStep();
+    }
+    LayerGeometry& g = layer.compilingList != 0 ? layer.listGeometry : layer.immediate;
+    layer.primitiveStart = g.vertices.size();
+}
+
+void addVertex(float x, float y, float z)
+{
+    if (!layer.inPrimitive)
+        return;
+    const bool compiling = layer.compilingList != 0;
+    LayerGeometry& g = compiling ? layer.listGeometry : layer.immediate;
+    if (g.vertices.size() >= maxBatchVertices)
+        return;
+    LayerVertex v;
+    v.position[0] = x, v.position[1] = y, v.position[2] = z;
+    std::memcpy(v.color, compiling ? layer.listColor : layer.color, sizeof v.color);
+    std::memcpy(v.normal, compiling ? layer.listNormal : layer.normal, sizeof v.normal);
+    std::memcpy(v.texCoord, compiling ? layer.listTexCoord : layer.texCoord, sizeof v.texCoord);
+    g.vertices.push_back(v);
+}
+
+void endPrimitive()
+{
+    if (!layer.inPrimitive)
+        return;
+    layer.inPrimitive = false;
+    const bool compiling = layer.compilingList != 0;
+    LayerGeometry& g = compiling ? layer.listGeometry : layer.immediate;
+    const bool lineMode = isLineMode(layer.primitiveMode);
+    // A list keeps both forms: its polygon mode is the one when it runs.
+    const bool wantTriangles = !lineMode && (compiling || !drawingLines());
+    const bool wantLines = lineMode || compiling || drawingLines();
+    indexPrimitive(g, layer.primitiveMode, layer.primitiveStart, g.vertices.size(), wantTriangles, wantLines);
+    // Attributes set within the primitive belong to it.
+    if (compiling)
+        layer.stepOwn = layer.listSets;
+}
+
+void flushImmediate()
+{
+    if (layer.compilingList != 0)
+        return;  // a list's primitives are drawn when the list runs
+    LayerGeometry& g = layer.immediate;
+    if (layer.ready && layer.rasterising && !g.vertices.empty()) {
+        const bool lines = drawingLines() || g.triangles.empty();
+        const std::vector<uint16_t>& indices = lines ? g.lines : g.triangles;
+        if (!indices.empty()) {
+            bindArrayBuffer(layer.streamVertexBuffer);
+            emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(LayerVertex)),
+                                    g.vertices.data(), GL_STREAM_DRAW);
+            bindIndexBuffer(layer.streamIndexBuffer);
+            emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
+                                    indices.data(), GL_STREAM_DRAW);
+            drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, lines, 0, int32_t(indices.size()),
+                      OwnAttributes{true, true, true});
+        }
+    }
+    g.vertices.clear();
+    g.triangles.clear();
+    g.lines.clear();
+}
+
+void closeListStep()
+{
+    if (layer.compilingList == 0)
+        return;
+    DisplayList& list = layer.lists[layer.compilingList];
+    const LayerGeometry& g = layer.listGeometry;
+    const int32_t triangleEnd = int32_t(g.triangles.size());
+    const int32_t lineEnd = int32_t(g.lines.size());
+    if (triangleEnd == layer.stepTriangleStart && lineEnd == layer.stepLineStart)
+        return;
+    ListStep step{};
+    step.isMatrix = false;
+    step.triangleFirst = layer.stepTriangleStart;
+    step.triangleCount = triangleEnd - layer.stepTriangleStart;
+    step.lineFirst = layer.stepLineStart;
+    step.lineCount = lineEnd - layer.stepLineStart;
+    step.own = layer.stepOwn;
+    list.steps.push_back(step);
+    layer.stepTriangleStart = triangleEnd;
+    layer.stepLineStart = lineEnd;
+}
+
+extern "C" {
+
+void glBegin(GLenum mode)
+{
+    if (layer.inPrimitive)
+        return;
+    beginPrimitive(mode);
+}
+
+void glEnd()
+{
+    if (!layer.inPrimitive)
+        return;
+    endPrimitive();
+    flushImmediate();
+}
+
+GLuint glGenLists(GLsizei range)
+{
+    if (range <= 0)
+        return 0;
+    const GLuint first = GLuint(layer.lists.size());
+    layer.lists.resize(layer.lists.size() + size_t(range), DisplayList{});
+    return first;
+}
+
+GLboolean glIsList(GLuint list)
+{
+    return list != 0 && list < layer.lists.size() ? GL_TRUE : GL_FALSE;
+}
+
+void glNewList(GLuint list, GLenum mode)
+{
+    if (layer.compilingList != 0 || list == 0 || list >= layer.lists.size())
+        return;
+    // Only GL_COMPILE is supported: the lists are run afterwards.
+    (void)mode;
+    layer.lists[list] = DisplayList{};
+    layer.compilingList = list;
+    layer.listGeometry = LayerGeometry{};
+    layer.listSets = OwnAttributes{false, false, false};
+    layer.stepOwn = layer.listSets;
+    layer.stepTriangleStart = layer.stepLineStart = 0;
+    // Vertices before the list sets an attribute take the one current when
+    // the list runs; these values only fill the unused slots.
+    std::memcpy(layer.listColor, layer.color, sizeof layer.listColor);
+    std::memcpy(layer.listNormal, layer.normal, sizeof layer.listNormal);
+    std::memcpy(layer.listTexCoord, layer.texCoord, sizeof layer.listTexCoord);
+}
+
+void glEndList()
+{
+    if (layer.compilingList == 0)
+        return;
+    closeListStep();
+    DisplayList& list = layer.lists[layer.compilingList];
+    list.setsAtEnd = layer.listSets;
+    std::memcpy(list.endColor, layer.listColor, sizeof list.endColor);
+    std::memcpy(list.endNormal, layer.listNormal, sizeof list.endNormal);
+    std::memcpy(list.endTexCoord, layer.listTexCoord, sizeof list.endTexCoord);
+    uploadList(list, layer.listGeometry);
+    layer.listGeometry = LayerGeometry{};
+    layer.compilingList = 0;
+}
+
+void glCallList(GLuint list)
+{
+    if (layer.compilingList != 0)
+        return;  // lists inside lists are not needed
+    runList(list);
+}
+
+void glCallLists(GLsizei n, GLenum type, const GLvoid* lists)
+{
+    if (type != GL_UNSIGNED_BYTE || lists == nullptr)
+        return;
+    const auto* codes = static_cast<const GLubyte*>(lists);
+    for (GLsizei i = 0; i < n; ++i)
+        glCallList(layer.listBase + codes[i]);
+}
+
+}  // extern "C"

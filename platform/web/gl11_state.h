@@ -1,0 +1,131 @@
+// Inner state of the GL 1.1 layer, shared by its parts (state and matrices,
+// primitives and lists, drawing, textures, GLU).
+#pragma once
+
+#include "platform/gl.h"
+
+#include <cstdint>
+#include <vector>
+
+using Matrix4 = float[16];  // column-major, as GL keeps it
+
+// One vertex as the shader takes it.
+struct LayerVertex {
+    float position[3];
+    float color[4];
+    float normal[3];
+    float texCoord[2];
+};
+
+// Vertices and their indices, both as filled triangles and as the polygons'
+// edges, so that a list can be drawn in either polygon mode.
+struct LayerGeometry {
+    std::vector<LayerVertex> vertices;
+    std::vector<uint16_t> triangles;
+    std::vector<uint16_t> lines;
+};
+
+// Which vertex attributes a batch carries itself; the others take the value
+// that is current when it is drawn (a glyph list has no colour of its own).
+struct OwnAttributes {
+    bool color;
+    bool normal;
+    bool texCoord;
+};
+
+// A step of a display list: a matrix multiplication or a batch of primitives.
+struct ListStep {
+    bool isMatrix;
+    float matrix[16];
+    int32_t triangleFirst, triangleCount;
+    int32_t lineFirst, lineCount;
+    OwnAttributes own;
+};
+
+struct DisplayList {
+    std::vector<ListStep> steps;
+    uint32_t vertexBuffer;
+    uint32_t indexBuffer;
+    int32_t lineIndexOffset;  // where the line indices start in the index buffer
+    // What the list leaves current after it has run.
+    OwnAttributes setsAtEnd;
+    float endColor[4], endNormal[3], endTexCoord[2];
+};
+
+constexpr int matrixStackDepth = 32;
+constexpr int attribStackDepth = 16;
+
+struct MatrixStack {
+    float matrices[matrixStackDepth][16];
+    int top;
+};
+
+struct LayerState {
+    bool ready;
+    bool rasterising;
+    // Shader and streaming buffers of immediate mode.
+    uint32_t program;
+    uint32_t streamVertexBuffer, streamIndexBuffer;
+    uint32_t boundArrayBuffer, boundIndexBuffer;
+    // Matrices.
+    GLenum matrixMode;
+    MatrixStack modelview, projection, texture;
+    // Current vertex attributes.
+    float color[4], normal[3], texCoord[2];
+    // Switches the shader carries out.
+    bool lighting, light0, colorMaterial, texturing, fog, normalize;
+    GLenum fogMode;
+    float fogColor[4], fogDensity, fogStart, fogEnd;
+    GLenum polygonModeFront, polygonModeBack;
+    GLint unpackAlignment;
+    uint32_t boundTexture;
+    std::vector<bool> textureHasImage;  // by texture name
+    // Display lists by name; name 0 is never given.
+    std::vector<DisplayList> lists;
+    uint32_t listBase;
+    uint32_t attribListBase[attribStackDepth];
+    int attribTop;
+    // Primitive being specified (glBegin to glEnd), and the list being
+    // compiled (0 when none).
+    bool inPrimitive;
+    GLenum primitiveMode;
+    size_t primitiveStart;
+    LayerGeometry immediate;
+    uint32_t compilingList;
+    LayerGeometry listGeometry;
+    OwnAttributes listSets;  // attributes the list being compiled has set so far
+    OwnAttributes stepOwn;   // attributes of the list step being gathered
+    float listColor[4], listNormal[3], listTexCoord[2];
+    int32_t stepTriangleStart, stepLineStart;
+};
+
+extern LayerState layer;
+
+// GL's initial state, with no lists and no textures.
+void resetGl11State();
+
+// The matrix that the matrix mode selects.
+float* currentMatrix();
+// Multiplies the current matrix by m (on the right), or records it in the
+// list being compiled.
+void applyMatrix(const float* m);
+// result = a x b, column-major.
+void multiplyMatrices(const float* a, const float* b, float* result);
+
+// Starts and ends a primitive of the immediate batch (or of the list being
+// compiled); flushImmediate draws the batch. GLU's quadrics put many
+// primitives into one batch.
+void beginPrimitive(GLenum mode);
+void endPrimitive();
+void flushImmediate();
+void addVertex(float x, float y, float z);
+
+// Closes the list step that holds the primitives since the last step.
+void closeListStep();
+
+// Draws index ranges of a vertex buffer with the current state.
+void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_t first, int32_t count,
+               OwnAttributes own);
+
+// Whether edges, not filled triangles, are drawn in the current polygon mode.
+bool drawingLines();

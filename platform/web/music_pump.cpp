@@ -1,0 +1,109 @@
+// The music in a page, without a thread of its own: the ring is primed as
+// on the desktop, and from then on every report of the worklet's play
+// position (a message from the audio thread, which keeps coming while the
+// page is busy drawing) runs the pump, which mixes each block the worklet
+// has left behind and sends it over. While the page is hidden the page
+// suspends the audio and the demo pauses, so the pump never has to catch up
+// on throttled timers.
+#include "music/device.h"
+#include "music/device_state.h"
+#include "music/output.h"
+#include "platform/audio.h"
+#include "platform/web/audio_web.h"
+
+#include <emscripten.h>
+
+OutputDevice outputDevice;
+
+namespace {
+
+constexpr int songPositionShift = 16;
+constexpr int32_t songRowMask = 0xFFFF;
+
+struct MusicPump {
+    bool running;
+};
+MusicPump musicPump{false};
+
+int32_t blockBeingPlayed()
+{
+    const uint64_t frame = audioPlayPosition() % uint64_t(musicOutput.ringFrames);
+    return int32_t(frame / uint64_t(musicOutput.blockFrames));
+}
+
+// Mixes the block at writeBlock, notes where the song stands after it, and
+// returns the block's index.
+int32_t mixAndNoteBlock()
+{
+    const int32_t block = musicOutput.writeBlock;
+    mixBlock();
+    const Module* song = musicOutput.currentModule;
+    if (block < maxRingBlocks)
+        outputDevice.blockSongPosition[block].store(
+            (song->orderPosition << songPositionShift) | (song->row & songRowMask), std::memory_order_relaxed);
+    return block;
+}
+
+}  // namespace
+
+// Called by the page whenever the worklet reports its position.
+extern "C" EMSCRIPTEN_KEEPALIVE void webPumpAudio()
+{
+    if (!musicPump.running || musicOutput.currentModule == nullptr)
+        return;
+    const int32_t playing = blockBeingPlayed();
+    while (musicOutput.writeBlock != playing) {
+        const int32_t block = mixAndNoteBlock();
+        const int32_t first = block * musicOutput.blockFrames;
+        sendAudioFrames(first, musicOutput.ring + size_t(first) * 2, musicOutput.blockFrames);
+    }
+}
+
+bool startModule(Module* module)
+{
+    if (module == nullptr)
+        return false;
+    stopModule(module);
+    if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
+        return false;
+    if (!beginPlay(module))
+        return false;
+    musicOutput.writeBlock = 0;
+    do {
+        mixAndNoteBlock();
+    } while (musicOutput.writeBlock != 0);
+    playAudioLoop(musicOutput.ring, musicOutput.ringFrames);
+    musicOutput.stopRequested.store(0, std::memory_order_release);
+    musicOutput.threadFinished.store(0, std::memory_order_release);
+    musicPump.running = true;
+    return true;
+}
+
+bool stopModule(Module* module)
+{
+    if (module == nullptr)
+        return false;
+    musicPump.running = false;
+    musicOutput.stopRequested.store(1, std::memory_order_release);
+    musicOutput.threadFinished.store(1, std::memory_order_release);
+    releaseMixBuffer();
+    if (musicOutput.ring != nullptr) {
+        resetAudioDevice();
+        releaseRing();
+    }
+    musicOutput.currentModule = nullptr;
+    return true;
+}
+
+HeardPosition heardPosition()
+{
+    const uint64_t frames = audioPlayPosition();
+    const int32_t ringFrames = musicOutput.ringFrames;
+    const int32_t blockFrames = musicOutput.blockFrames;
+    if (frames == 0 || ringFrames <= 0 || blockFrames <= 0)
+        return HeardPosition{0, 0, frames};
+    const int32_t block = int32_t(frames % uint64_t(ringFrames) / uint64_t(blockFrames));
+    const int32_t noted =
+        block < maxRingBlocks ? outputDevice.blockSongPosition[block].load(std::memory_order_relaxed) : 0;
+    return HeardPosition{noted >> songPositionShift, noted & songRowMask, frames};
+}
