@@ -5,9 +5,11 @@
 #include "platform/web/gl11_state.h"
 #include "platform/web/webgl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -16,8 +18,10 @@ enum AttributeSlot : GLuint { slotPosition = 0, slotColor = 1, slotNormal = 2, s
 // Largest vertex count of one batch: indices are 16 bits wide.
 constexpr size_t maxBatchVertices = 65535;
 
+// The fixed-function work, one program per combination of lighting,
+// texturing and fog mode (a software rasteriser runs branch-free shaders
+// much faster than ones that test switches per pixel).
 const char* const vertexShaderSource = R"(
-precision highp float;
 attribute vec3 position;
 attribute vec4 color;
 attribute vec3 normal;
@@ -25,7 +29,6 @@ attribute vec2 texCoord;
 uniform mat4 modelview;
 uniform mat4 projection;
 uniform mat3 normalMatrix;
-uniform float lighting;       // 1 when lighting is on
 uniform float light0;         // 1 when light 0 is on
 uniform float colorMaterial;  // 1 when the colour is the ambient and diffuse material
 uniform float normalizeNormals;
@@ -35,30 +38,30 @@ varying float fogDistance;
 void main() {
     vec4 eye = modelview * vec4(position, 1.0);
     gl_Position = projection * eye;
+#ifdef TEXTURING
     texturePoint = texCoord;
+#endif
+#ifdef FOG
     fogDistance = abs(eye.z);
+#endif
+#ifdef LIGHTING
+    // GL's defaults: scene ambient 0.2, light 0 white, shining along -z in
+    // eye space, no specular material; the colour is the material.
+    vec4 ambient = colorMaterial > 0.5 ? color : vec4(0.2, 0.2, 0.2, 1.0);
+    vec4 diffuse = colorMaterial > 0.5 ? color : vec4(0.8, 0.8, 0.8, 1.0);
+    vec3 n = normalMatrix * normal;
+    if (normalizeNormals > 0.5)
+        n = normalize(n);
+    vec3 lit = 0.2 * ambient.rgb + light0 * max(n.z, 0.0) * diffuse.rgb;
+    frontColor = vec4(clamp(lit, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
+#else
     frontColor = color;
-    if (lighting > 0.5) {
-        // GL's defaults: scene ambient 0.2, light 0 white, shining along -z
-        // in eye space, no specular material; the colour is the material.
-        vec4 ambient = colorMaterial > 0.5 ? color : vec4(0.2, 0.2, 0.2, 1.0);
-        vec4 diffuse = colorMaterial > 0.5 ? color : vec4(0.8, 0.8, 0.8, 1.0);
-        vec3 n = normalMatrix * normal;
-        if (normalizeNormals > 0.5)
-            n = normalize(n);
-        vec3 lit = 0.2 * ambient.rgb;
-        if (light0 > 0.5)
-            lit += max(n.z, 0.0) * diffuse.rgb;
-        frontColor = vec4(clamp(lit, 0.0, 1.0), clamp(diffuse.a, 0.0, 1.0));
-    }
+#endif
 }
 )";
 
 const char* const fragmentShaderSource = R"(
-precision highp float;
 uniform sampler2D picture;
-uniform float texturing;
-uniform float fogMode;      // 0 off, 1 linear, 2 exp, 3 exp2
 uniform vec4 fogColor;
 uniform vec3 fogParameters; // density, start, end
 varying vec4 frontColor;
@@ -66,27 +69,38 @@ varying vec2 texturePoint;
 varying float fogDistance;
 void main() {
     vec4 c = frontColor;
-    if (texturing > 0.5)
-        c *= texture2D(picture, texturePoint);
-    if (fogMode > 0.5) {
-        float f;
-        if (fogMode < 1.5)
-            f = (fogParameters.z - fogDistance) / (fogParameters.z - fogParameters.y);
-        else if (fogMode < 2.5)
-            f = exp(-fogParameters.x * fogDistance);
-        else
-            f = exp(-(fogParameters.x * fogDistance) * (fogParameters.x * fogDistance));
-        c.rgb = mix(fogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
-    }
+#ifdef TEXTURING
+    c *= texture2D(picture, texturePoint);
+#endif
+#if defined(FOG_LINEAR)
+    float f = (fogParameters.z - fogDistance) / (fogParameters.z - fogParameters.y);
+#elif defined(FOG_EXP)
+    float f = exp(-fogParameters.x * fogDistance);
+#elif defined(FOG_EXP2)
+    float d = fogParameters.x * fogDistance;
+    float f = exp(-d * d);
+#endif
+#ifdef FOG
+    c.rgb = mix(fogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
+#endif
     gl_FragColor = c;
 }
 )";
 
 struct Uniforms {
-    GLint modelview, projection, normalMatrix, lighting, light0, colorMaterial, normalizeNormals;
-    GLint picture, texturing, fogMode, fogColor, fogParameters;
+    GLint modelview, projection, normalMatrix, light0, colorMaterial, normalizeNormals;
+    GLint picture, fogColor, fogParameters;
 };
-Uniforms uniforms;
+
+// Programs by variant: bit 0 lighting, bit 1 texturing, bits 2-3 the fog
+// mode (0 off, 1 linear, 2 exp, 3 exp2).
+constexpr int programVariants = 16;
+struct ShaderProgram {
+    GLuint program;
+    Uniforms uniforms;
+};
+ShaderProgram programs[programVariants];
+int currentVariant = -1;
 
 GLuint compileShader(GLenum type, const char* source)
 {
@@ -139,46 +153,101 @@ void normalMatrixOf(const float* m, float* out)
     out[6] = co20 * r, out[7] = co21 * r, out[8] = co22 * r;
 }
 
-float fogModeCode()
+int fogModeCode()
 {
     if (!layer.fog)
-        return 0.0f;
+        return 0;
     if (layer.fogMode == GL_LINEAR)
-        return 1.0f;
+        return 1;
     if (layer.fogMode == GL_EXP2)
-        return 3.0f;
-    return 2.0f;
+        return 3;
+    return 2;
 }
 
-void sendUniforms()
+// Compiles and links the program of a variant.
+bool buildProgram(int variant, ShaderProgram* out)
 {
+    std::string defines = "precision highp float;\n";
+    if (variant & 1)
+        defines += "#define LIGHTING\n";
+    if (variant & 2)
+        defines += "#define TEXTURING\n";
+    static const char* const fogDefines[] = {"", "#define FOG\n#define FOG_LINEAR\n", "#define FOG\n#define FOG_EXP\n",
+                                             "#define FOG\n#define FOG_EXP2\n"};
+    defines += fogDefines[(variant >> 2) & 3];
+    const std::string vertexSource = defines + vertexShaderSource;
+    const std::string fragmentSource = defines + fragmentShaderSource;
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource.c_str());
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource.c_str());
+    if (vertexShader == 0 || fragmentShader == 0)
+        return false;
+    const GLuint program = emscripten_glCreateProgram();
+    emscripten_glAttachShader(program, vertexShader);
+    emscripten_glAttachShader(program, fragmentShader);
+    emscripten_glBindAttribLocation(program, slotPosition, "position");
+    emscripten_glBindAttribLocation(program, slotColor, "color");
+    emscripten_glBindAttribLocation(program, slotNormal, "normal");
+    emscripten_glBindAttribLocation(program, slotTexCoord, "texCoord");
+    emscripten_glLinkProgram(program);
+    GLint linked = 0;
+    emscripten_glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+        return false;
+    out->program = program;
+    out->uniforms = Uniforms{
+        emscripten_glGetUniformLocation(program, "modelview"),
+        emscripten_glGetUniformLocation(program, "projection"),
+        emscripten_glGetUniformLocation(program, "normalMatrix"),
+        emscripten_glGetUniformLocation(program, "light0"),
+        emscripten_glGetUniformLocation(program, "colorMaterial"),
+        emscripten_glGetUniformLocation(program, "normalizeNormals"),
+        emscripten_glGetUniformLocation(program, "picture"),
+        emscripten_glGetUniformLocation(program, "fogColor"),
+        emscripten_glGetUniformLocation(program, "fogParameters"),
+    };
+    emscripten_glUseProgram(program);
+    emscripten_glUniform1i(out->uniforms.picture, 0);
+    currentVariant = variant;
+    return true;
+}
+
+// Picks the program for the current state and gives it the state's values.
+// False when it cannot be had.
+bool sendUniforms()
+{
+    // An image-less texture switches texturing off, as in GL 1.1.
+    const bool textured = layer.texturing && layer.boundTexture < layer.textureHasImage.size() &&
+                          layer.textureHasImage[layer.boundTexture];
+    const int fog = fogModeCode();
+    const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2);
+    ShaderProgram& p = programs[variant];
+    if (p.program == 0 && !buildProgram(variant, &p))
+        return false;
+    if (currentVariant != variant) {
+        emscripten_glUseProgram(p.program);
+        currentVariant = variant;
+    }
+    const Uniforms& u = p.uniforms;
     const float* modelview = layer.modelview.matrices[layer.modelview.top];
-    emscripten_glUniformMatrix4fv(uniforms.modelview, 1, GL_FALSE, modelview);
-    emscripten_glUniformMatrix4fv(uniforms.projection, 1, GL_FALSE,
-                                  layer.projection.matrices[layer.projection.top]);
-    emscripten_glUniform1f(uniforms.lighting, layer.lighting ? 1.0f : 0.0f);
+    emscripten_glUniformMatrix4fv(u.modelview, 1, GL_FALSE, modelview);
+    emscripten_glUniformMatrix4fv(u.projection, 1, GL_FALSE, layer.projection.matrices[layer.projection.top]);
     if (layer.lighting) {
         float normalMatrix[9];
         normalMatrixOf(modelview, normalMatrix);
         // Column-major: the shader's normalMatrix * n is the inverse transpose times n.
-        float columns[9] = {normalMatrix[0], normalMatrix[3], normalMatrix[6], normalMatrix[1], normalMatrix[4],
-                            normalMatrix[7], normalMatrix[2], normalMatrix[5], normalMatrix[8]};
-        emscripten_glUniformMatrix3fv(uniforms.normalMatrix, 1, GL_FALSE, columns);
-        emscripten_glUniform1f(uniforms.light0, layer.light0 ? 1.0f : 0.0f);
-        emscripten_glUniform1f(uniforms.colorMaterial, layer.colorMaterial ? 1.0f : 0.0f);
-        emscripten_glUniform1f(uniforms.normalizeNormals, layer.normalize ? 1.0f : 0.0f);
+        const float columns[9] = {normalMatrix[0], normalMatrix[3], normalMatrix[6], normalMatrix[1], normalMatrix[4],
+                                  normalMatrix[7], normalMatrix[2], normalMatrix[5], normalMatrix[8]};
+        emscripten_glUniformMatrix3fv(u.normalMatrix, 1, GL_FALSE, columns);
+        emscripten_glUniform1f(u.light0, layer.light0 ? 1.0f : 0.0f);
+        emscripten_glUniform1f(u.colorMaterial, layer.colorMaterial ? 1.0f : 0.0f);
+        emscripten_glUniform1f(u.normalizeNormals, layer.normalize ? 1.0f : 0.0f);
     }
-    // An image-less texture switches texturing off, as in GL 1.1.
-    const bool textured = layer.texturing && layer.boundTexture < layer.textureHasImage.size() &&
-                          layer.textureHasImage[layer.boundTexture];
-    emscripten_glUniform1f(uniforms.texturing, textured ? 1.0f : 0.0f);
-    const float mode = fogModeCode();
-    emscripten_glUniform1f(uniforms.fogMode, mode);
-    if (mode > 0.0f) {
-        emscripten_glUniform4fv(uniforms.fogColor, 1, layer.fogColor);
+    if (fog != 0) {
+        emscripten_glUniform4fv(u.fogColor, 1, layer.fogColor);
         const float parameters[3] = {layer.fogDensity, layer.fogStart, layer.fogEnd};
-        emscripten_glUniform3fv(uniforms.fogParameters, 1, parameters);
+        emscripten_glUniform3fv(u.fogParameters, 1, parameters);
     }
+    return true;
 }
 
 // Appends the indices of the primitive that holds vertices first..end-1.
@@ -281,6 +350,31 @@ void uploadList(DisplayList& list, const LayerGeometry& g)
                             GL_STATIC_DRAW);
 }
 
+// Whether a box, under the current projection and modelview, lies wholly
+// outside one plane of the view volume: then nothing of it can be seen.
+bool boxOutOfView(const float* boxMin, const float* boxMax)
+{
+    float clip[16];
+    multiplyMatrices(layer.projection.matrices[layer.projection.top], layer.modelview.matrices[layer.modelview.top],
+                     clip);
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int corner = 0; corner < 8; ++corner) {
+        const float p[3] = {corner & 1 ? boxMax[0] : boxMin[0], corner & 2 ? boxMax[1] : boxMin[1],
+                            corner & 4 ? boxMax[2] : boxMin[2]};
+        float c[4];
+        for (int row = 0; row < 4; ++row)
+            c[row] = clip[row] * p[0] + clip[4 + row] * p[1] + clip[8 + row] * p[2] + clip[12 + row];
+        for (int axis = 0; axis < 3; ++axis) {
+            outside[2 * axis] += c[axis] < -c[3];
+            outside[2 * axis + 1] += c[axis] > c[3];
+        }
+    }
+    for (int plane = 0; plane < 6; ++plane)
+        if (outside[plane] == 8)
+            return true;
+    return false;
+}
+
 void runList(GLuint name)
 {
     if (name == 0 || name >= layer.lists.size())
@@ -290,6 +384,8 @@ void runList(GLuint name)
         if (step.isMatrix) {
             float* current = currentMatrix();
             multiplyMatrices(current, step.matrix, current);
+        } else if (!layer.rasterising || boxOutOfView(step.boxMin, step.boxMax)) {
+            continue;
         } else if (drawingLines()) {
             drawBatch(list.vertexBuffer, list.indexBuffer, true, list.lineIndexOffset + step.lineFirst,
                       step.lineCount, step.own);
@@ -310,45 +406,18 @@ void runList(GLuint name)
 bool startGl11Layer()
 {
     resetGl11State();
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexShaderSource);
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentShaderSource);
-    if (vertexShader == 0 || fragmentShader == 0)
+    for (ShaderProgram& p : programs)
+        p = ShaderProgram{0, {}};
+    currentVariant = -1;
+    // The plainest program first: a context that cannot compile it is no use.
+    if (!buildProgram(0, &programs[0]))
         return false;
-    const GLuint program = emscripten_glCreateProgram();
-    emscripten_glAttachShader(program, vertexShader);
-    emscripten_glAttachShader(program, fragmentShader);
-    emscripten_glBindAttribLocation(program, slotPosition, "position");
-    emscripten_glBindAttribLocation(program, slotColor, "color");
-    emscripten_glBindAttribLocation(program, slotNormal, "normal");
-    emscripten_glBindAttribLocation(program, slotTexCoord, "texCoord");
-    emscripten_glLinkProgram(program);
-    GLint linked = 0;
-    emscripten_glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
-        return false;
-    emscripten_glUseProgram(program);
-    layer.program = program;
-    uniforms = Uniforms{
-        emscripten_glGetUniformLocation(program, "modelview"),
-        emscripten_glGetUniformLocation(program, "projection"),
-        emscripten_glGetUniformLocation(program, "normalMatrix"),
-        emscripten_glGetUniformLocation(program, "lighting"),
-        emscripten_glGetUniformLocation(program, "light0"),
-        emscripten_glGetUniformLocation(program, "colorMaterial"),
-        emscripten_glGetUniformLocation(program, "normalizeNormals"),
-        emscripten_glGetUniformLocation(program, "picture"),
-        emscripten_glGetUniformLocation(program, "texturing"),
-        emscripten_glGetUniformLocation(program, "fogMode"),
-        emscripten_glGetUniformLocation(program, "fogColor"),
-        emscripten_glGetUniformLocation(program, "fogParameters"),
-    };
-    emscripten_glUniform1i(uniforms.picture, 0);
     GLuint buffers[2];
     emscripten_glGenBuffers(2, buffers);
     layer.streamVertexBuffer = buffers[0];
     layer.streamIndexBuffer = buffers[1];
     emscripten_glEnableVertexAttribArray(slotPosition);
-    // GL 1.1 draws lines one pixel wide, and its unpacking starts at 4-byte rows.
+    // GL 1.1 draws lines one pixel wide.
     emscripten_glLineWidth(1.0f);
     layer.ready = true;
     return true;
@@ -359,7 +428,8 @@ void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_
 {
     if (!layer.ready || !layer.rasterising || count <= 0 || vertexBuffer == 0)
         return;
-    sendUniforms();
+    if (!sendUniforms())
+        return;
     bindArrayBuffer(vertexBuffer);
     bindIndexBuffer(indexBuffer);
     const GLsizei stride = sizeof(LayerVertex);
@@ -486,9 +556,20 @@ void closeListStep()
     step.lineFirst = layer.stepLineStart;
     step.lineCount = lineEnd - layer.stepLineStart;
     step.own = layer.stepOwn;
+    for (int axis = 0; axis < 3; ++axis) {
+        step.boxMin[axis] = g.vertices[layer.stepVertexStart].position[axis];
+        step.boxMax[axis] = step.boxMin[axis];
+    }
+    for (size_t v = layer.stepVertexStart; v < g.vertices.size(); ++v) {
+        for (int axis = 0; axis < 3; ++axis) {
+            step.boxMin[axis] = std::min(step.boxMin[axis], g.vertices[v].position[axis]);
+            step.boxMax[axis] = std::max(step.boxMax[axis], g.vertices[v].position[axis]);
+        }
+    }
     list.steps.push_back(step);
     layer.stepTriangleStart = triangleEnd;
     layer.stepLineStart = lineEnd;
+    layer.stepVertexStart = g.vertices.size();
 }
 
 extern "C" {
@@ -534,6 +615,7 @@ void glNewList(GLuint list, GLenum mode)
     layer.listSets = OwnAttributes{false, false, false};
     layer.stepOwn = layer.listSets;
     layer.stepTriangleStart = layer.stepLineStart = 0;
+    layer.stepVertexStart = 0;
     // Vertices before the list sets an attribute take the one current when
     // the list runs; these values only fill the unused slots.
     std::memcpy(layer.listColor, layer.color, sizeof layer.listColor);

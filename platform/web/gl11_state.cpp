@@ -58,7 +58,6 @@ void resetGl11State()
     layer.listGeometry = LayerGeometry{};
     layer.ready = false;
     layer.rasterising = true;
-    layer.program = 0;
     layer.streamVertexBuffer = layer.streamIndexBuffer = 0;
     layer.boundArrayBuffer = layer.boundIndexBuffer = 0;
     layer.matrixMode = GL_MODELVIEW;

@@ -40,6 +40,7 @@ struct ListStep {
     int32_t triangleFirst, triangleCount;
     int32_t lineFirst, lineCount;
     OwnAttributes own;
+    float boxMin[3], boxMax[3];  // bounds of the step's vertices, for skipping unseen ones
 };
 
 struct DisplayList {
@@ -63,8 +64,7 @@ struct MatrixStack {
 struct LayerState {
     bool ready;
     bool rasterising;
-    // Shader and streaming buffers of immediate mode.
-    uint32_t program;
+    // Streaming buffers of immediate mode.
     uint32_t streamVertexBuffer, streamIndexBuffer;
     uint32_t boundArrayBuffer, boundIndexBuffer;
     // Matrices.
@@ -97,6 +97,7 @@ struct LayerState {
     OwnAttributes stepOwn;   // attributes of the list step being gathered
     float listColor[4], listNormal[3], listTexCoord[2];
     int32_t stepTriangleStart, stepLineStart;
+    size_t stepVertexStart;
 };
 
 extern LayerState layer;

@@ -46,6 +46,7 @@ const VortabPage = {
     mark.className = 'icon ' + (iconNames[icon] || 'information');
     mark.textContent = iconGlyphs[icon] || 'i';
     const words = document.createElement('div');
+    words.className = 'text';
     words.textContent = text;
     body.append(mark, words);
     const row = document.createElement('div');
