@@ -112,6 +112,10 @@ bool openVideoStream(VideoFile& file)
         codec->color_primaries = AVCOL_PRI_BT709;
         codec->color_trc = AVCOL_TRC_BT709;
         codec->colorspace = AVCOL_SPC_BT709;
+        // One thread: the encoding thread is the second core already, beside
+        // the renderer's; x264's own frame threads would only compete with
+        // the drawing and hold more pictures in memory.
+        codec->thread_count = 1;
         av_dict_set(&options, "preset", h264Preset, 0);
         av_dict_set(&options, "tune", h264Tune, 0);
         av_dict_set_int(&options, "crf", h264Crf, 0);
