@@ -2,7 +2,7 @@
 // current and before the music starts.
 #pragma once
 
-#include "shell/shell_state.h"
+#include "platform/handles.h"
 
 // Makes the textures, the scene objects, the initial GL state and the text
 // font (face "Arial", built on the device context) in that order. Returns

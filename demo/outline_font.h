@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/glyphs.h"
-#include "shell/shell_state.h"
+#include "platform/handles.h"
 
 #include <cstdint>
 

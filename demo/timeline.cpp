@@ -3,7 +3,6 @@
 
 #include "demo/scenes.h"
 #include "platform/gl.h"
-#include "shell/shell_state.h"
 
 TimelineState timeline{false, 0.0, 0.0f};
 
@@ -59,7 +58,8 @@ TimelineStep selectTimelineStep(float t)
     return {TimelineAction::endDemo, {0.0f, 0.0f, 0.0f}};
 }
 
-// Steps the elapsed time to the reading, clears, and runs the selected span.
+// Steps the elapsed time to the reading, clears, and runs the selected span;
+// true when the span is the end of the demo.
 bool drawFrameAt(double reading)
 {
     if (!timeline.started) {
@@ -96,10 +96,9 @@ bool drawFrameAt(double reading)
         drawCreditsScene(a[0]);
         break;
     case TimelineAction::endDemo:
-        shell.demoDone = 1;
-        break;
+        return true;
     }
-    return true;
+    return false;
 }
 
 // Draws the frame of the current clock reading.

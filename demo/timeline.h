@@ -49,9 +49,12 @@ TimelineStep selectTimelineStep(float t);
 
 // Advances the elapsed time to a clock reading, clears the frame and draws
 // what the script selects. The first call only starts the clock at the
-// reading. Needs the GL context current with the modelview matrix mode.
+// reading. Returns true when the demo is over: the elapsed time has reached
+// the end of the script, and the frame is cleared with nothing drawn on it.
+// Needs the GL context current with the modelview matrix mode.
 bool drawFrameAt(double reading);
 
 // Draws one frame of the demo at the current clock reading (drawFrameAt over
-// readClock; the first frame reads the clock twice). Always returns true.
+// readClock; the first frame reads the clock twice). Returns true when the
+// demo is over, as drawFrameAt.
 bool drawFrame();

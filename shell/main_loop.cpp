@@ -68,8 +68,11 @@ int32_t runMainLoop()
                 shell.demoDone = 1;
                 break;
             }
-            drawFrame();
+            // The frame that ends the demo is shown too: cleared, nothing drawn.
+            const bool over = drawFrame();
             swapBuffers(shell.deviceContext);
+            if (over)
+                shell.demoDone = 1;
         }
     }
     return exitCode;

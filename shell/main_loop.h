@@ -13,6 +13,7 @@ inline constexpr const char* demoTitle = "(T)ulvO";
 intptr_t demoWindowProc(const WindowMessage& message);
 
 // Runs the loop until demoDone: one message per pass, a frame in each pass
-// that finds the queue empty while the window is not minimised. Returns the
+// that finds the queue empty while the window is not minimised; the loop
+// ends after the frame with which drawFrame reports the demo over. Returns the
 // exit code: the quit message's when a quit ended the loop, otherwise 0.
 int32_t runMainLoop();

@@ -6,7 +6,6 @@
 #include "demo/timeline.h"
 #include "platform/gl.h"
 #include "platform/headless/headless_gl.h"
-#include "shell/shell_state.h"
 #include "tests/demo/test_bitmaps.h"
 
 #include <gtest/gtest.h>
@@ -53,12 +52,11 @@ TEST(SceneHandover, EachSceneStartsFromWhatThePreviousOneLeft)
     applyProjection();
     ASSERT_TRUE(setupDemoGraphics(nullptr));
     timeline = TimelineState{false, 0.0, 0.0f};
-    shell.demoDone = 0;
 
     std::vector<uint8_t> rgb(size_t(demoViewWidth) * demoViewHeight * 3);
     for (const HandoverStep& step : steps) {
         SCOPED_TRACE(testing::Message() << step.reading << " s, " << step.what);
-        drawFrameAt(step.reading);
+        const bool ended = drawFrameAt(step.reading);
         ASSERT_EQ(timeline.elapsedSeconds, float(step.reading));
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, demoViewWidth, demoViewHeight, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
@@ -74,7 +72,7 @@ TEST(SceneHandover, EachSceneStartsFromWhatThePreviousOneLeft)
             EXPECT_EQ(p[1], step.grey);
             EXPECT_EQ(p[2], step.grey);
         }
-        EXPECT_EQ(shell.demoDone, step.reading >= 116.0 ? 1 : 0);
+        EXPECT_EQ(ended, step.reading >= 116.0);
     }
     closeHeadlessContext();
 }

@@ -3,7 +3,6 @@
 #include "demo/timeline.h"
 #include "platform/gl.h"
 #include "platform/headless/headless_gl.h"
-#include "shell/shell_state.h"
 #include "tests/demo/fake_clock.h"
 #include "tests/demo/scene_recorder.h"
 
@@ -91,18 +90,18 @@ protected:
         timeline = TimelineState{false, 0.0, 0.0f};
         fakeClock = FakeClock{true, 1, 0, 0, 0, 0, 0};
         lastSceneCall = SceneCall{};
-        shell.demoDone = 0;
         glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     }
 
-    // A first frame at the start reading, then one at start + seconds.
-    void runToSeconds(int64_t startSeconds, double seconds, int64_t frequency)
+    // A first frame at the start reading, then one at start + seconds;
+    // returns whether that one ended the demo.
+    bool runToSeconds(int64_t startSeconds, double seconds, int64_t frequency)
     {
         fakeClock.frequency = frequency;
         fakeClock.counter = startSeconds * frequency;
-        drawFrame();
+        EXPECT_FALSE(drawFrame());
         fakeClock.counter += std::llround(seconds * double(frequency));
-        drawFrame();
+        return drawFrame();
     }
 };
 
@@ -126,7 +125,7 @@ TEST_F(TimelineFrames, DispatchesTheSceneOfEachSpanAtItsBoundaries)
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "t = " << c.t);
         SetUp();
-        runToSeconds(1000, c.t, 1000);
+        const bool ended = runToSeconds(1000, c.t, 1000);
         EXPECT_NEAR(timeline.elapsedSeconds, c.t, 1e-4);
         const bool drawsScene = *c.scene != '\0';
         // The first frame (t = 0) always draws the opening scene.
@@ -134,7 +133,7 @@ TEST_F(TimelineFrames, DispatchesTheSceneOfEachSpanAtItsBoundaries)
         if (drawsScene) {
             EXPECT_EQ(lastSceneCall.scene, c.scene);
         }
-        EXPECT_EQ(shell.demoDone, c.ends ? 1 : 0);
+        EXPECT_EQ(ended, c.ends);
     }
 }
 
@@ -153,12 +152,10 @@ TEST_F(TimelineFrames, GreyFadeSetsTheClearColourForTheNextFrame)
 
 TEST_F(TimelineFrames, APauseThatJumpsPastTheEndSpanStillEndsTheDemo)
 {
-    runToSeconds(1000, 100.0, 1);
-    EXPECT_EQ(shell.demoDone, 0);
+    EXPECT_FALSE(runToSeconds(1000, 100.0, 1));
     fakeClock.counter += 25;  // minimised for 25 s: t goes from 100 to 125 in one step
-    drawFrame();
+    EXPECT_TRUE(drawFrame());
     EXPECT_EQ(timeline.elapsedSeconds, 125.0f);
-    EXPECT_EQ(shell.demoDone, 1);
 }
 
 TEST_F(TimelineFrames, FirstFrameReadsTheClockTwiceAndStartsAtZero)

@@ -17,9 +17,7 @@ void resetShellForTest()
 bool drawFrame()
 {
     ++doubles.framesDrawn;
-    if (doubles.framesDrawn == doubles.endAfterFrames)
-        shell.demoDone = 1;
-    return true;
+    return doubles.framesDrawn == doubles.endAfterFrames;
 }
 
 bool setupDemoGraphics(DeviceContextHandle)

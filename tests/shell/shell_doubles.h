@@ -8,7 +8,7 @@
 
 struct ShellDoubles {
     int framesDrawn = 0;
-    int endAfterFrames = -1;          // drawFrame sets demoDone at this frame (-1: never)
+    int endAfterFrames = -1;          // drawFrame reports the demo over at this frame (-1: never)
     bool graphicsSucceed = true;      // what setupDemoGraphics returns
     const char* musicFailure = nullptr;  // startMusic throws this message when set
     int musicStops = 0;

@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Reads a Mesa HUD fps dump (one count per line, one line per second from
+the GL context's creation) and prints the frames of each second, whether every
+second from 2 to 115 reaches 60, and the least and median frames per second of
+each scene. Exits 1 when a second in that range is below 60."""
+import re
+import statistics
+import sys
+
+GOAL_FPS = 60
+FIRST_SECOND, LAST_SECOND = 2, 115  # whole seconds that must reach the goal
+
+# The script's spans in seconds: (name, from, to).
+SCENES = [
+    ("opening picture", 0, 10),
+    ("pillar hall", 10, 39),
+    ("grey fade", 39, 41),
+    ("title", 41, 70),
+    ("checker zoom", 70, 102),
+    ("end credits", 102, 116),
+]
+
+
+def read_counts(path):
+    counts = []
+    with open(path) as dump:
+        for line in dump:
+            numbers = re.findall(r"[-+]?\d+(?:\.\d+)?", line)
+            if numbers:
+                counts.append(float(numbers[-1]))
+    return counts
+
+
+def scene_of(second):
+    # A second is counted for the scene that holds its middle; the context
+    # is made a moment before the first frame, so the spans line up to
+    # within a fraction of a second.
+    middle = second + 0.5
+    for name, start, end in SCENES:
+        if start <= middle < end:
+            return name
+    return None
+
+
+def main():
+    counts = read_counts(sys.argv[1])
+    # Line n counts the frames of second n - 1 to n.
+    seconds = list(range(min(len(counts), LAST_SECOND + 1)))
+    print("frames in each second (second: frames):")
+    row = []
+    for second in seconds:
+        row.append("%3d:%4.0f" % (second, counts[second]))
+        if len(row) == 10:
+            print("  " + "  ".join(row))
+            row = []
+    if row:
+        print("  " + "  ".join(row))
+
+    checked = [s for s in seconds if FIRST_SECOND <= s <= LAST_SECOND]
+    below = [s for s in checked if counts[s] < GOAL_FPS]
+    complete = len(checked) == LAST_SECOND - FIRST_SECOND + 1
+    if not complete:
+        print("only %d of the seconds %d..%d were counted" % (len(checked), FIRST_SECOND, LAST_SECOND))
+    if below:
+        print("seconds %d..%d below %d: %s" % (FIRST_SECOND, LAST_SECOND, GOAL_FPS,
+                                              ", ".join("%d (%.0f)" % (s, counts[s]) for s in below)))
+    else:
+        print("every second %d..%d reaches %d: %s" % (FIRST_SECOND, LAST_SECOND, GOAL_FPS,
+                                                      "yes" if complete else "no"))
+    if checked:
+        print("over seconds %d..%d: least %.0f, median %.0f" % (
+            FIRST_SECOND, LAST_SECOND, min(counts[s] for s in checked),
+            statistics.median(counts[s] for s in checked)))
+
+    print("per scene (seconds %d..%d):" % (FIRST_SECOND, LAST_SECOND))
+    print("  %-16s %8s %7s %7s  %s" % ("scene", "seconds", "least", "median", "least at"))
+    for name, _, _ in SCENES:
+        own = [s for s in checked if scene_of(s) == name]
+        if not own:
+            continue
+        least = min(own, key=lambda s: counts[s])
+        print("  %-16s %8d %7.0f %7.0f  %d s" % (name, len(own), counts[least],
+                                                 statistics.median(counts[s] for s in own), least))
+    return 0 if complete and not below else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
