@@ -1,72 +1,74 @@
 // Pillar hall scene: a fogged hall of 8 x 8 pillars between a chequered floor
 // and a plain ceiling; also builds the objects that the scenes share.
-#include "demo/projection.h"
+#include "demo/pillar_visibility.h"
 #include "demo/scenes.h"
 #include "demo/textures.h"
-
-#include <cmath>
-#include <cstdlib>
 
 SceneObjects sceneObjects{nullptr, 0, false, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}};
 
 namespace {
 
-constexpr GLdouble pillarRadius = 1.0;
 constexpr GLdouble pillarHeight = 3.0;
-constexpr GLint pillarSlices = 32;
 constexpr GLint pillarStacks = 32;
-constexpr int pillarRows = 8;
-constexpr int pillarsPerRow = 8;
-constexpr float pillarSpacing = 4.0f;
-// Where the first row's first pillar stands.
-constexpr double firstPillarX = -16.0;
-constexpr double firstPillarZ = -12.0;
-// Each turn of the pillar list, and its turn back.
+constexpr GLfloat pillarStepF = GLfloat(pillarStep);
+// The list turns the cylinder by this about x, and back at its end.
 constexpr GLfloat pillarTurnDegrees = 90.0f;
-
-// A pillar is skipped only when a circle this much wider than the pillar
-// lies wholly outside the view: far beyond any rounding of the transforms.
-constexpr double cullMargin = 0.5;
-constexpr double degreesToRadians = 3.14159265358979323846 / 180.0;
 
 constexpr GLfloat hallGrey = 0.7f;  // fog and background
 constexpr GLfloat fogDensity = 0.05f;
+
+// The depth test of the whole demo, set at start-up.
+constexpr GLenum demoDepthFunc = GL_LEQUAL;
 
 // Offsets of the camera track from the eye position.
 constexpr double trackToEyeX = -23.0;
 constexpr double trackToEyeY = -2.0;
 constexpr double trackToEyeZ = -20.0;
 
-}  // namespace
-
-namespace {
-
-// The view's half-width over depth, and the normalising factor of the side
-// planes' distance.
-struct ViewSides {
-    double halfWidthPerDepth;
-    double planeNormLength;
-};
-
-ViewSides viewSides()
+// Draws the pillars that the frame needs, in row order. A pillar left out
+// still has all its matrix steps made, the list's turn and turn back
+// included, so that every pillar drawn has the same matrix, rounding and
+// all, as when every one is drawn.
+void drawPillars(const bool drawn[pillarCount])
 {
-    const double halfHeight = std::tan(demoFieldOfViewDegrees * 0.5 * degreesToRadians);
-    const double halfWidth = halfHeight * demoAspectRatio;
-    return {halfWidth, std::sqrt(1.0 + halfWidth * halfWidth)};
+    glTranslatef(16.0f, 0.0f, -16.0f);
+    for (int row = 0; row < pillarRows; ++row) {
+        glTranslatef(-pillarStepF * pillarsPerRow, 0.0f, pillarStepF);
+        for (int column = 0; column < pillarsPerRow; ++column) {
+            if (drawn[row * pillarsPerRow + column]) {
+                glCallList(sceneObjects.pillarList);
+                if (!sceneObjects.pillarEndKnown) {
+                    glGetFloatv(GL_CURRENT_NORMAL, sceneObjects.pillarEndNormal);
+                    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, sceneObjects.pillarEndTexCoord);
+                    sceneObjects.pillarEndKnown = true;
+                }
+            } else {
+                glRotatef(pillarTurnDegrees, 1.0f, 0.0f, 0.0f);
+                glRotatef(-pillarTurnDegrees, 1.0f, 0.0f, 0.0f);
+            }
+            glTranslatef(pillarStepF, 0.0f, 0.0f);
+        }
+    }
 }
 
-// True when the pillar standing at (x, z) lies wholly outside the view from
-// the eye at (eyeX, eyeZ) looking along +z: behind the near plane, or beyond
-// the left or the right side. The view is level, so every pillar crosses
-// the eye's height and only these three planes can exclude one.
-bool pillarOutOfView(double x, double z, double eyeX, double eyeZ, const ViewSides& sides)
+// The ceiling, with no texture coordinates, and the chequered floor.
+void drawPlanes()
 {
-    const double reach = pillarRadius + cullMargin;
-    const double depth = z - eyeZ;
-    if (depth + reach < demoNearPlane)
-        return true;
-    const double beyondSide = (std::abs(x - eyeX) - sides.halfWidthPerDepth * depth) / sides.planeNormLength;
-    return beyondSide > reach;
+    glBindTexture(GL_TEXTURE_2D, demoTextures[textureSlotChecker]);
+    glBegin(GL_QUADS);
+    glVertex3f(-24.0f, 0.0f, -24.0f);
+    glVertex3f(-24.0f, 0.0f, 24.0f);
+    glVertex3f(24.0f, 0.0f, 24.0f);
+    glVertex3f(24.0f, 0.0f, -24.0f);
+    glTexCoord2f(1.0f, 1.0f);
+    glVertex3f(-24.0f, -3.0f, -24.0f);
+    glTexCoord2f(0.0f, 1.0f);
+    glVertex3f(24.0f, -3.0f, -24.0f);
+    glTexCoord2f(0.0f, 0.0f);
+    glVertex3f(24.0f, -3.0f, 24.0f);
+    glTexCoord2f(1.0f, 0.0f);
+    glVertex3f(-24.0f, -3.0f, 24.0f);
+    glEnd();
 }
 
 }  // namespace
@@ -92,6 +94,16 @@ void buildSceneObjects()
 }
 
 // Draws one frame of the hall from the camera track position.
+//
+// The picture is that of the planes drawn first and then all 64 pillars, in
+// rows; it is made more cheaply. Pillars that cannot show are left out. The
+// planes are drawn after the pillars, where the pillars hide much of them,
+// with the depth test made strict: a plane's fragment then wins exactly
+// where it would have before (nearer than every pillar fragment; a pillar
+// drawn after the plane won a tie). They are lit with the normal current at
+// the start of the frame, and the ceiling takes the texture coordinate
+// current then (the last pillar's of the frame before), as before; the frame
+// then leaves the normal and texture coordinate that the last pillar leaves.
 void drawPillarHallScene(float camX, float camY, float camZ)
 {
     static const GLfloat fogColour[4] = {hallGrey, hallGrey, hallGrey, 1.0f};
@@ -109,61 +121,31 @@ void drawPillarHallScene(float camX, float camY, float camZ)
     const double eyeZ = double(camZ) + trackToEyeZ;
     gluLookAt(eyeX, eyeY, eyeZ, eyeX, eyeY, double(camZ), 0.0, 1.0, 0.0);
 
-    // The planes carry no normals, and the ceiling no texture coordinates:
-    // they use whatever is current (the last normal and texture coordinate
-    // of the pillars of the frame before), so the ceiling is one flat grey.
-    glBindTexture(GL_TEXTURE_2D, demoTextures[textureSlotChecker]);
-    glBegin(GL_QUADS);
-    glVertex3f(-24.0f, 0.0f, -24.0f);
-    glVertex3f(-24.0f, 0.0f, 24.0f);
-    glVertex3f(24.0f, 0.0f, 24.0f);
-    glVertex3f(24.0f, 0.0f, -24.0f);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex3f(-24.0f, -3.0f, -24.0f);
-    glTexCoord2f(0.0f, 1.0f);
-    glVertex3f(24.0f, -3.0f, -24.0f);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(24.0f, -3.0f, 24.0f);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex3f(-24.0f, -3.0f, 24.0f);
-    glEnd();
+    GLfloat planeNormal[3];
+    GLfloat ceilingTexCoord[4];
+    glGetFloatv(GL_CURRENT_NORMAL, planeNormal);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, ceilingTexCoord);
 
-    // A pillar out of view is skipped, but its matrix steps are all made, the
-    // list's turn and turn back included, so that every drawn pillar's matrix
-    // carries the same rounding as when all are drawn.
-    static const ViewSides sides = viewSides();
-    glTranslatef(16.0f, 0.0f, -16.0f);
+    bool drawn[pillarCount];
+    choosePillarsToDraw(eyeX, eyeZ, drawn);
+    // Until the list has been called once, the last pillar is drawn even
+    // when it cannot show, to learn what the list leaves.
+    if (!sceneObjects.pillarEndKnown)
+        drawn[pillarCount - 1] = true;
     glBindTexture(GL_TEXTURE_2D, demoTextures[textureSlotPillar]);
-    bool lastPillarDrawn = false;
-    for (int row = 0; row < pillarRows; ++row) {
-        glTranslatef(-pillarSpacing * pillarsPerRow, 0.0f, pillarSpacing);
-        const double z = firstPillarZ + double(pillarSpacing) * row;
-        for (int column = 0; column < pillarsPerRow; ++column) {
-            const double x = firstPillarX + double(pillarSpacing) * column;
-            const bool last = row == pillarRows - 1 && column == pillarsPerRow - 1;
-            // Until the list has been called once, the last pillar is drawn
-            // even out of view, to learn what the list leaves.
-            lastPillarDrawn = !pillarOutOfView(x, z, eyeX, eyeZ, sides) || (last && !sceneObjects.pillarEndKnown);
-            if (lastPillarDrawn) {
-                glCallList(sceneObjects.pillarList);
-                if (!sceneObjects.pillarEndKnown) {
-                    glGetFloatv(GL_CURRENT_NORMAL, sceneObjects.pillarEndNormal);
-                    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, sceneObjects.pillarEndTexCoord);
-                    sceneObjects.pillarEndKnown = true;
-                }
-            } else {
-                glRotatef(pillarTurnDegrees, 1.0f, 0.0f, 0.0f);
-                glRotatef(-pillarTurnDegrees, 1.0f, 0.0f, 0.0f);
-            }
-            glTranslatef(pillarSpacing, 0.0f, 0.0f);
-        }
-    }
-    // The next frame's planes are lit with the normal that the last pillar
-    // leaves, and the ceiling takes its texture coordinate.
-    if (!lastPillarDrawn) {
-        glNormal3fv(sceneObjects.pillarEndNormal);
-        glTexCoord4fv(sceneObjects.pillarEndTexCoord);
-    }
+    glPushMatrix();
+    drawPillars(drawn);
+    glPopMatrix();
+
+    glNormal3fv(planeNormal);
+    glTexCoord4fv(ceilingTexCoord);
+    glDepthFunc(GL_LESS);
+    drawPlanes();
+    glDepthFunc(demoDepthFunc);
+
+    glBindTexture(GL_TEXTURE_2D, demoTextures[textureSlotPillar]);
+    glNormal3fv(sceneObjects.pillarEndNormal);
+    glTexCoord4fv(sceneObjects.pillarEndTexCoord);
     glDisable(GL_LIGHTING);
     glDisable(GL_FOG);
 }

@@ -13,8 +13,7 @@ struct SceneObjects {
     GLUquadric* sceneQuadric;  // smooth normals, texture coordinates on
     GLuint pillarList;         // one pillar hanging from y = 0 down to y = -3
     // The current normal and texture coordinate that every call of the
-    // pillar list leaves behind, read after its first call, for frames that
-    // skip the last pillar.
+    // pillar list leaves behind, read after its first call.
     bool pillarEndKnown;
     GLfloat pillarEndNormal[3];
     GLfloat pillarEndTexCoord[4];
