@@ -105,5 +105,5 @@ if abs(ob - xb) > 176400 // 10:
     sys.exit(1)
 PY
 done
-echo "target: xm2wav at least 1.5x faster than xmp on each song"
+echo "target: xm2wav at least 3x faster than xmp in CPU time on each song"
 exit $status

@@ -12,7 +12,9 @@ constexpr uint32_t fmtChunkSize = 16;
 constexpr long riffSizeOffset = 4;
 constexpr long dataSizeOffset = 40;
 constexpr uint32_t headerBytesAfterRiffSize = 36;
-constexpr size_t writeBufferBytes = 1 << 20;
+// Smaller than the pieces written (a ring of sound, about 350 KB), which
+// then go to the file directly instead of through the buffer.
+constexpr size_t writeBufferBytes = 1 << 16;
 
 void put16(WavWriter& wav, uint16_t v)
 {

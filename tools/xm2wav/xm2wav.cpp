@@ -116,11 +116,17 @@ int main(int argc, char** argv)
     int64_t written = 0;
     int32_t lastPercent = -1;
     while (written < totalFrames && !wav.failed) {
-        const int32_t block = musicOutput.writeBlock;
-        mixBlock();
+        // Blocks are mixed up to the ring's end (or the frames wanted) and
+        // written in one piece, straight from the ring.
+        const int32_t firstBlock = musicOutput.writeBlock;
+        int64_t mixed = 0;
+        do {
+            mixBlock();
+            mixed += musicOutput.blockFrames;
+        } while (musicOutput.writeBlock != 0 && written + mixed < totalFrames);
         const int64_t wanted = totalFrames - written;
-        const int32_t frames = wanted < musicOutput.blockFrames ? int32_t(wanted) : musicOutput.blockFrames;
-        writeWavFrames(wav, musicOutput.ring + size_t(block) * size_t(musicOutput.blockFrames) * 2, frames);
+        const int32_t frames = int32_t(wanted < mixed ? wanted : mixed);
+        writeWavFrames(wav, musicOutput.ring + size_t(firstBlock) * size_t(musicOutput.blockFrames) * 2, frames);
         written += frames;
         const int32_t percent = int32_t(written * 100 / totalFrames);
         if (progress && percent != lastPercent) {
