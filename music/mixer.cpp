@@ -360,13 +360,14 @@ uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
     return uint64_t(sample.loopStart) << fixedFractionBits;
 }
 
-// Mixes, at fixed gains, the stretches of a forward voice on a forward loop
-// up to the call's end, turning at each boundary reached: what the general
-// pass would do for them, with nothing else to decide. Stops before an
-// unusual stretch (none to mix, or too far to divide) and returns the
-// position; cursor and left move on.
-uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
-                         float*& cursor, int32_t& left, double gainFirst, double gainSecond)
+// The stretches of a forward voice on a forward loop up to the call's end,
+// turning at each boundary reached: what the general pass would do for
+// them, with nothing else to decide. A steady voice mixes each stretch at
+// its fixed gains; a silent one only moves on. Stops before an unusual
+// stretch (none to mix, or too far to divide) and returns the position;
+// cursor and left move on.
+uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
+                         float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
     while (left > 0) {
@@ -376,8 +377,11 @@ uint64_t mixForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const 
         const StretchEnd end = divideAtBoundary(distance, left, divisor);
         if (end.frames == 0)
             break;
-        p = mixSteadyStretch<true>(sample, p, step, cursor, end.frames, gainFirst, gainSecond, gainFirst,
-                                   gainSecond);
+        if (silent)
+            p = advanceFrames<true>(p, step, end.frames);
+        else
+            p = mixSteadyStretch<true>(sample, p, step, cursor, end.frames, gainFirst, gainSecond, gainFirst,
+                                       gainSecond);
         cursor += 2 * end.frames;
         left -= end.frames;
         // Cut short, the stretch may still have reached the boundary when
@@ -507,9 +511,12 @@ void storeRampGains(MixChannel& voice, int32_t frames, double currentFirst, doub
     }
 }
 
-// Mixes (or, silent, skips) one stretch and moves the pass on by it. Returns
-// whether the voice was steady: no ramp, not silent, current gains on target.
-bool mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
+// What a stretch was: a running ramp, silent, or steady (no ramp, current
+// gains on target), or none of these (the odd frame of a ramp's end).
+enum class StretchKind { other, steady, silent };
+
+// Mixes (or, silent, skips) one stretch and moves the pass on by it.
+StretchKind mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
 {
     const bool forward = voice.direction != directionBackward;
     const bool ramp = voice.rampFramesLeft != 0;
@@ -535,23 +542,26 @@ bool mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
         storeRampGains(voice, n, currentFirst, currentSecond);
     pass.cursor += 2 * n;
     pass.left -= n;
-    return !ramp && !silent && targetFirst == currentFirst && targetSecond == currentSecond;
+    if (silent)
+        return StretchKind::silent;
+    const bool steady = !ramp && targetFirst == currentFirst && targetSecond == currentSecond;
+    return steady ? StretchKind::steady : StretchKind::other;
 }
 
 // Loop turn at the boundary reached: forward loops wrap, ping-pong loops
-// reflect, and a sample without a loop ends the voice. A steady forward
-// voice on a forward loop then mixes the rest of the call's turns in a
-// tight loop, each stretch exactly as a fresh pass would mix it.
-void turnAtBoundary(MixChannel& voice, VoicePass& pass, bool steadyStretch)
+// reflect, and a sample without a loop ends the voice. A steady or silent
+// forward voice on a forward loop then runs the rest of the call's turns in
+// a tight loop, each stretch exactly as a fresh pass would take it.
+void turnAtBoundary(MixChannel& voice, VoicePass& pass, StretchKind kind)
 {
     const Sample& sample = *voice.sample;
     if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
         pass.p = turnForwardLoop(sample, pass.p);
-        if (voice.direction != directionBackward && steadyStretch) {
+        if (voice.direction != directionBackward && kind != StretchKind::other) {
             const double gainFirst = double(float(voice.leftVolume) * inverse255);
             const double gainSecond = double(float(voice.rightVolume) * inverse255);
-            pass.p = mixForwardTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left, gainFirst,
-                                     gainSecond);
+            pass.p = runForwardTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left,
+                                     kind == StretchKind::silent, gainFirst, gainSecond);
         }
     } else if (sample.loopLength != 0 && sample.loopMode == loopModePingPong) {
         pass.p = turnPingPongLoop(sample, pass.p, voice.direction);
@@ -583,7 +593,7 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         StretchEnd end = nextStretch(voice, pass);
         setUpRamp(voice, settings);
         const bool cutByRamp = cutAtRampEnd(voice, end);
-        const bool steady = mixOneStretch(voice, pass, end.frames);
+        const StretchKind kind = mixOneStretch(voice, pass, end.frames);
         if (!end.reachesBoundary && !standsOnBoundary(voice, pass)) {
             // Short of the boundary: the call is done, or the ramp ended
             // and the next stretch starts at the boundary division again.
@@ -592,7 +602,7 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
             break;
         }
         pass.emptyTurns = end.frames == 0 ? pass.emptyTurns + 1 : 0;
-        turnAtBoundary(voice, pass, steady && end.frames > 0);
+        turnAtBoundary(voice, pass, end.frames > 0 ? kind : StretchKind::other);
         if (pass.emptyTurns > maxEmptyTurns) {
             pass.p = 0;
             voice.sample = nullptr;
