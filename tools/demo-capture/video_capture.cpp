@@ -224,10 +224,12 @@ int renderVideo(const VideoRequest& request)
     finishCapture();
     stopSong(playback);
 
-    const bool interrupted = interruptSignal.load() != 0;
-    bool ok = !interrupted && !work.failed.load() && file.framesWritten == totalFrames;
+    bool ok = interruptSignal.load() == 0 && !work.failed.load() && file.framesWritten == totalFrames;
     if (ok)
         ok = finishVideoFile(file);
+    // A Ctrl-C while the file was being finished still leaves no file.
+    const bool interrupted = interruptSignal.load() != 0;
+    ok = ok && !interrupted;
     endProgress(progress, double(work.framesEncoded.load()) / request.framesPerSecond);
     if (!ok || std::rename(partPath.c_str(), path) != 0) {
         if (interrupted)
