@@ -137,7 +137,13 @@ answer_yes() {
     local try i
     for try in 1 2 3 4 5; do
         sleep 0.3
-        DISPLAY=:$display xdotool key --window "$1" Return >/dev/null 2>&1
+        # SDL's box takes the key only sent to its window (no window manager,
+        # focus follows the pointer); Wine's takes it only as a plain key.
+        if [ $wine_mode -eq 1 ]; then
+            DISPLAY=:$display xdotool key Return >/dev/null 2>&1
+        else
+            DISPLAY=:$display xdotool key --window "$1" Return >/dev/null 2>&1
+        fi
         for i in $(seq 30); do
             xwininfo -display ":$display" -id "$1" 2>/dev/null | grep -q IsViewable || return 0
             sleep 0.1
@@ -182,6 +188,10 @@ run_once() {
 start_display || { echo "window-fps: Xvfb did not start" >&2; exit 1; }
 if [ $wine_mode -eq 1 ]; then
     start_sound_server || { echo "window-fps: PulseAudio did not start" >&2; exit 1; }
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        DISPLAY= "$wine" wineboot -i >/dev/null 2>&1
+        wineserver -w
+    fi
     "$wine" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
         >/dev/null 2>&1
 fi
