@@ -6,6 +6,8 @@
 #   Wine        the Windows build (mingw-w64) and its checks: .ci/windows-tests
 #   arm64       the music engine cross-built for arm64 and run under qemu, and its
 #               renders compared with x86's byte for byte: .ci/arm64-tests
+#   web         the demo built with emscripten and tested in headless Chromium
+#               against the native references: .ci/web-tests
 # A failing stage's tests do not stop the others; the exit status tells.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -33,4 +35,6 @@ status=0
 .ci/windows-tests || status=1
 # The music engine on arm64 (qemu) and with only its plain loops: the same bytes.
 .ci/arm64-tests || status=1
+# The demo in a web page (emscripten), in headless Chromium.
+.ci/web-tests || status=1
 exit $status

@@ -36,7 +36,7 @@ let scratch;
 before(async () => {
   scratch = mkdtempSync(path.join(os.tmpdir(), 'vortab-audio-'));
   const wav = path.join(scratch, 'song.wav');
-  execFileSync(xm2wav, [song, wav, '--seconds', String(checkedSeconds + 1)], { stdio: 'ignore' });
+  execFileSync(xm2wav, [song, wav, '--seconds', String(checkedSeconds + 1)], { stdio: 'ignore', timeout: 120000 });
   reference = wavSamples(wav);
   session = await startSession();
 });

@@ -26,7 +26,7 @@ let session;
 let references;
 before(async () => {
   references = mkdtempSync(path.join(os.tmpdir(), 'vortab-capture-'));
-  execFileSync(capture, [...times.flatMap((t) => ['--at', String(t)]), '-o', references], { stdio: 'ignore' });
+  execFileSync(capture, [...times.flatMap((t) => ['--at', String(t)]), '-o', references], { stdio: 'ignore', timeout: 900000 });
   mkdirSync(outputFolder, { recursive: true });
   session = await startSession();
 });
