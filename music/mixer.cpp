@@ -288,20 +288,6 @@ void setUpRamp(MixChannel& voice, const MixerSettings& settings)
     voice.rampFramesLeft = (deltaLeft != 0 || deltaRight != 0) ? settings.rampFrames : 0;
 }
 
-// ceil(a / b) for a below 2^48 and b at least 1, without a division
-// instruction. With the reciprocal rounded from b, the product and the
-// added half each rounded once, c = a x reciprocal + 1/2 lies within 1/8 of
-// a / b + 1/2 (relative errors of 2^-53 on a value below 2^48, and half a
-// unit of 2^-5). So when a / b is whole, c's whole part is a / b itself;
-// otherwise it is the ceiling or one below, and one step settles it.
-inline uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal)
-{
-    // Below 2^48 the estimate converts as a signed number, in one instruction.
-    uint64_t q = uint64_t(int64_t(double(a) * reciprocal + 0.5));
-    q += uint64_t(q * b < a);
-    return q;
-}
-
 // The step as the boundary division uses it: S' = bits 8 to 39 of the step
 // (at least 1), and its reciprocal.
 struct StepDivisor {
@@ -428,6 +414,20 @@ uint64_t turnPingPongLoop(const Sample& sample, uint64_t p, int32_t& direction)
 }
 
 }  // namespace
+
+// ceil(a / b) for a below 2^48 and b at least 1, without a division
+// instruction. With the reciprocal rounded from b, the product and the
+// added half each rounded once, c = a x reciprocal + 1/2 lies within 1/8 of
+// a / b + 1/2 (relative errors of 2^-53 on a value below 2^48, and half a
+// unit of 2^-5). So when a / b is whole, c's whole part is a / b itself;
+// otherwise it is the ceiling or one below, and one step settles it.
+uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal)
+{
+    // Below 2^48 the estimate converts as a signed number, in one instruction.
+    uint64_t q = uint64_t(int64_t(double(a) * reciprocal + 0.5));
+    q += uint64_t(q * b < a);
+    return q;
+}
 
 MixerSettings mixerSettingsForRate(int32_t mixRate)
 {

@@ -70,6 +70,11 @@ MixerSettings mixerSettingsForRate(int32_t mixRate);
 // Clears the voice table, numbers the records and sets each step to 1.
 void resetVoices(MixChannel* voices, int32_t count);
 
+// ceil(a / b) for a below 2^48 and b at least 1, given reciprocal =
+// 1.0 / double(b): the boundary division's quotient, without a division
+// instruction. Exposed for tests.
+uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal);
+
 // Adds `frames` stereo frames of one voice into dest (left, right float per
 // frame) and advances the voice. Exposed for tests and benchmarks.
 void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings);

@@ -344,4 +344,34 @@ TEST(Mixer, BackwardStretchEndingAtFrameZeroReadsInsideTheLoop)
     EXPECT_LT(voice.position, 8u);
 }
 
+// The boundary division's quotient is the exact ceiling over its whole
+// range: dividends below 2^48, divisors from 1 up (the player's steps give
+// divisors below 2^32; damaged voices may give more).
+TEST(Mixer, BoundaryDivisionIsTheExactCeiling)
+{
+    const auto check = [](uint64_t a, uint64_t b) {
+        const uint64_t exact = a / b + (a % b != 0 ? 1 : 0);
+        ASSERT_EQ(ceilDivide(a, b, 1.0 / double(b)), exact) << a << " / " << b;
+    };
+    constexpr uint64_t top = (uint64_t(1) << 48) - 1;
+    const uint64_t divisors[] = {1, 2, 3, 7, 255, 256, 65535, 65536, 0x7FFFFF, 0x1000000, 0x9F3A1C,
+                                 0xFFFFFFFF, uint64_t(1) << 40, (uint64_t(1) << 53) + 1, (uint64_t(1) << 56) - 1};
+    for (uint64_t b : divisors) {
+        // Around whole multiples, where an estimate a hair low or high shows.
+        for (uint64_t k : {uint64_t(0), uint64_t(1), uint64_t(2), uint64_t(1000), top / b / 2, top / b - 1, top / b})
+            for (int64_t offset = -2; offset <= 2; ++offset) {
+                const uint64_t a = k * b + uint64_t(offset);
+                if (k * b + uint64_t(offset) <= top && !(k == 0 && offset < 0))
+                    check(a, b);
+            }
+        check(top, b);
+    }
+    std::mt19937_64 random(48);
+    for (int i = 0; i < 200000; ++i) {
+        const uint64_t a = random() & top;
+        const uint64_t b = 1 + (random() >> (8 + random() % 56));
+        check(a, b);
+    }
+}
+
 }  // namespace
