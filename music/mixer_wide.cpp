@@ -15,10 +15,6 @@
 #include <immintrin.h>
 #include <cstring>
 
-// GCC 12 takes the AVX-512 intrinsics' deliberately undefined pass-through
-// registers for uninitialised variables.
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-
 #define WIDE_AVX2 __attribute__((target("avx2,fma")))
 #define WIDE_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
 
