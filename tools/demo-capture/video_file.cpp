@@ -5,12 +5,12 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
-#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 namespace {
 
