@@ -17,6 +17,8 @@ namespace {
 constexpr int bgraBytesPerPixel = 4;
 // FLAC picks its block size itself; 4096 samples is its usual one at 44.1 kHz.
 constexpr int flacFrameSamples = 4096;
+// Pictures up to 1280x960 get x264's full look-ahead; larger ones a short one.
+constexpr int64_t largestFullLookaheadArea = 1280 * 960;
 
 bool endsWith(const char* text, const char* suffix)
 {
@@ -119,6 +121,10 @@ bool openVideoStream(VideoFile& file)
         av_dict_set(&options, "preset", h264Preset, 0);
         av_dict_set(&options, "tune", h264Tune, 0);
         av_dict_set_int(&options, "crf", h264Crf, 0);
+        // x264 holds its look-ahead and B-frames as whole pictures with
+        // their half-pel planes: above 1280x960 that alone passes 200 MB.
+        if (int64_t(file.width) * file.height > largestFullLookaheadArea)
+            av_dict_set(&options, "x264-params", "rc-lookahead=4:bframes=1", 0);
     }
     int result = avcodec_open2(codec, codec->codec, &options);
     av_dict_free(&options);
