@@ -262,6 +262,23 @@ void glNormal3f(GLfloat x, GLfloat y, GLfloat z)
         layer.listSets.normal = true;
 }
 
+void glNormal3fv(const GLfloat* v)
+{
+    glNormal3f(v[0], v[1], v[2]);
+}
+
+void glColor4fv(const GLfloat* v)
+{
+    glColor4f(v[0], v[1], v[2], v[3]);
+}
+
+void glTexCoord4fv(const GLfloat* v)
+{
+    // A 2-D texture is looked up at (s / q, t / q).
+    const float q = v[3] != 0.0f ? v[3] : 1.0f;
+    glTexCoord2f(q == 1.0f ? v[0] : v[0] / q, q == 1.0f ? v[1] : v[1] / q);
+}
+
 void glTexCoord2f(GLfloat s, GLfloat t)
 {
     float* target = layer.compilingList != 0 ? layer.listTexCoord : layer.texCoord;
@@ -393,6 +410,35 @@ void glFinish()
 void glFlush()
 {
     emscripten_glFlush();
+}
+
+void glGetFloatv(GLenum name, GLfloat* values)
+{
+    switch (name) {
+    case GL_CURRENT_COLOR:
+        std::memcpy(values, layer.color, sizeof layer.color);
+        return;
+    case GL_CURRENT_NORMAL:
+        std::memcpy(values, layer.normal, sizeof layer.normal);
+        return;
+    case GL_CURRENT_TEXTURE_COORDS:
+        values[0] = layer.texCoord[0], values[1] = layer.texCoord[1], values[2] = 0.0f, values[3] = 1.0f;
+        return;
+    case GL_MODELVIEW_MATRIX:
+        std::memcpy(values, layer.modelview.matrices[layer.modelview.top], 16 * sizeof(float));
+        return;
+    case GL_PROJECTION_MATRIX:
+        std::memcpy(values, layer.projection.matrices[layer.projection.top], 16 * sizeof(float));
+        return;
+    case GL_COLOR_CLEAR_VALUE:
+    case GL_DEPTH_CLEAR_VALUE:
+    case GL_VIEWPORT:
+    case GL_LINE_WIDTH:
+        emscripten_glGetFloatv(name, values);
+        return;
+    default:
+        return;
+    }
 }
 
 GLenum glGetError()
