@@ -21,10 +21,10 @@ constexpr double viewMargin = 0.5;
 
 // Hidden: every ray that can meet the pillar (taken as a circle of radius
 // hiddenRadius, plus hiddenBearingMargin on each side) meets first the
-// 32-sided cross-section of a nearer drawn pillar, which always holds the
-// circle of radius cos(pi / 32), about 0.995; occluderRadius is a little
-// less than that. The two pillars are at least occlusionGap apart along
-// every such ray, so the depth test keeps the nearer one at any depth
+// 32-sided cross-section of one of the nearer pillars drawn, which always
+// holds the circle of radius cos(pi / 32), about 0.995; occluderRadius is a
+// little less than that. Along every such ray the two pillars are at least
+// occlusionGap apart, so the depth test keeps the nearer one at any depth
 // precision the demo runs with.
 constexpr double hiddenRadius = 1.05;
 constexpr double occluderRadius = 0.945;
@@ -59,14 +59,43 @@ double halfAngle(double radius, double distance)
     return radius < distance ? std::asin(radius / distance) : pi;
 }
 
-bool hides(const PillarSight& near, const PillarSight& far)
+// The bearings under which a drawn pillar surely hides what lies at least
+// the gap behind it, for a pillar at the given distance; empty (from > to)
+// when it hides nothing there.
+struct BearingSpan {
+    double from, to;
+};
+
+BearingSpan hidingSpan(const PillarSight& near, double farDistance)
 {
     // A pillar that nearly holds the eye is not trusted to hide anything.
-    if (near.distance < 2.0 * pillarRadius || far.distance - near.distance < 2.0 * pillarRadius + occlusionGap)
-        return false;
-    const double nearHalf = halfAngle(occluderRadius, near.distance);
-    const double farHalf = halfAngle(hiddenRadius, far.distance) + hiddenBearingMargin;
-    return near.bearing - nearHalf <= far.bearing - farHalf && far.bearing + farHalf <= near.bearing + nearHalf;
+    if (near.distance < 2.0 * pillarRadius || farDistance - near.distance < 2.0 * pillarRadius + occlusionGap)
+        return {1.0, 0.0};
+    const double half = halfAngle(occluderRadius, near.distance);
+    return {near.bearing - half, near.bearing + half};
+}
+
+// True when the drawn pillars together hide the pillar: every bearing under
+// which it can be seen lies in the hiding span of one of them.
+bool hidden(const PillarSight& pillar, const PillarSight* drawn, int drawnCount)
+{
+    BearingSpan spans[pillarCount];
+    int spanCount = 0;
+    for (int i = 0; i < drawnCount; ++i) {
+        const BearingSpan span = hidingSpan(drawn[i], pillar.distance);
+        if (span.from <= span.to)
+            spans[spanCount++] = span;
+    }
+    std::sort(spans, spans + spanCount, [](const BearingSpan& a, const BearingSpan& b) { return a.from < b.from; });
+    const double half = halfAngle(hiddenRadius, pillar.distance) + hiddenBearingMargin;
+    const double to = pillar.bearing + half;
+    double coveredTo = pillar.bearing - half;  // every bearing below is hidden
+    for (int i = 0; i < spanCount && spans[i].from <= coveredTo; ++i) {
+        coveredTo = std::max(coveredTo, spans[i].to);
+        if (coveredTo >= to)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,15 +118,13 @@ void choosePillarsToDraw(double eyeX, double eyeZ, bool drawn[pillarCount])
     // decided on before it.
     std::sort(inView, inView + inViewCount,
               [](const PillarSight& a, const PillarSight& b) { return a.distance < b.distance; });
-    PillarSight occluders[pillarCount];
-    int occluderCount = 0;
+    PillarSight drawnSights[pillarCount];
+    int drawnCount = 0;
     for (int i = 0; i < inViewCount; ++i) {
         const PillarSight& pillar = inView[i];
-        const bool hidden = std::any_of(occluders, occluders + occluderCount,
-                                        [&](const PillarSight& near) { return hides(near, pillar); });
-        if (!hidden) {
+        if (!hidden(pillar, drawnSights, drawnCount)) {
             drawn[pillar.index] = true;
-            occluders[occluderCount++] = pillar;
+            drawnSights[drawnCount++] = pillar;
         }
     }
 }
