@@ -9,6 +9,7 @@ import sys
 
 GOAL_FPS = 60
 FIRST_SECOND, LAST_SECOND = 2, 115  # whole seconds that must reach the goal
+DEMO_SECONDS = 116
 
 # The script's spans in seconds: (name, from, to).
 SCENES = [
@@ -31,11 +32,12 @@ def read_counts(path):
     return counts
 
 
-def scene_of(second):
-    # A second is counted for the scene that holds its middle; the context
-    # is made a moment before the first frame, so the spans line up to
-    # within a fraction of a second.
-    middle = second + 0.5
+def scene_of(second, stretch):
+    # A line is counted for the scene that holds its middle. The HUD ends a
+    # line at the first frame a second or more after the last one, so with
+    # slow frames the lines grow longer than a second and fewer than 116
+    # cover the run: the lines are then stretched over the run's 116 s.
+    middle = (second + 0.5) * stretch
     for name, start, end in SCENES:
         if start <= middle < end:
             return name
@@ -72,10 +74,11 @@ def main():
             FIRST_SECOND, LAST_SECOND, min(counts[s] for s in checked),
             statistics.median(counts[s] for s in checked)))
 
+    stretch = max(1.0, DEMO_SECONDS / len(counts)) if counts else 1.0
     print("per scene (seconds %d..%d):" % (FIRST_SECOND, LAST_SECOND))
     print("  %-16s %8s %7s %7s  %s" % ("scene", "seconds", "least", "median", "least at"))
     for name, _, _ in SCENES:
-        own = [s for s in checked if scene_of(s) == name]
+        own = [s for s in checked if scene_of(s, stretch) == name]
         if not own:
             continue
         least = min(own, key=lambda s: counts[s])
