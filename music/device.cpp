@@ -1,10 +1,22 @@
-// Opening and closing the output's audio device.
+// Opening and closing the output's audio device, and what every way of
+// feeding it shares: the device state, block mixing with its song position,
+// and the position of what is heard.
 #include "music/device.h"
 
 #include "music/device_state.h"
 #include "music/output.h"
 #include "music/source.h"
 #include "platform/audio.h"
+
+OutputDevice outputDevice;
+
+namespace {
+
+// A block's song position: order << 16 | row.
+constexpr int songPositionShift = 16;
+constexpr int32_t songRowMask = 0xFFFF;
+
+}  // namespace
 
 bool openOutput(int32_t rate)
 {
@@ -27,4 +39,36 @@ void closeOutput()
         stopModule(musicOutput.currentModule);
     closeAudioDevice();
     outputDevice.open = false;
+}
+
+int32_t blockBeingPlayed()
+{
+    const uint64_t frame = audioPlayPosition() % uint64_t(musicOutput.ringFrames);
+    return int32_t(frame / uint64_t(musicOutput.blockFrames));
+}
+
+int32_t mixAndNoteBlock()
+{
+    const int32_t block = musicOutput.writeBlock;
+    mixBlock();
+    const Module* song = musicOutput.currentModule;
+    if (block < maxRingBlocks)
+        outputDevice.blockSongPosition[block].store(
+            (song->orderPosition << songPositionShift) | (song->row & songRowMask),
+            std::memory_order_relaxed);
+    return block;
+}
+
+HeardPosition heardPosition()
+{
+    // Read without touching the output's fields, which the mixing side owns.
+    const uint64_t frames = audioPlayPosition();
+    const int32_t ringFrames = musicOutput.ringFrames;
+    const int32_t blockFrames = musicOutput.blockFrames;
+    if (frames == 0 || ringFrames <= 0 || blockFrames <= 0)
+        return HeardPosition{0, 0, frames};
+    const int32_t block = int32_t(frames % uint64_t(ringFrames) / uint64_t(blockFrames));
+    const int32_t noted = block < maxRingBlocks
+        ? outputDevice.blockSongPosition[block].load(std::memory_order_relaxed) : 0;
+    return HeardPosition{noted >> songPositionShift, noted & songRowMask, frames};
 }

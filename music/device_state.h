@@ -21,3 +21,10 @@ struct OutputDevice {
 };
 
 extern OutputDevice outputDevice;
+
+// The ring block the device is taking frames from now.
+int32_t blockBeingPlayed();
+
+// Mixes the block at writeBlock, notes where the song stands after it, and
+// returns the block's index. For whichever thread mixes.
+int32_t mixAndNoteBlock();

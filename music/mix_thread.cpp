@@ -6,35 +6,12 @@
 #include "platform/audio.h"
 #include "platform/thread.h"
 
-OutputDevice outputDevice;
-
 namespace {
 
 // The thread looks at the play position this often; a block lasts 20 ms.
 constexpr int32_t pollMilliseconds = 5;
 // A stop looks for the thread's end this often.
 constexpr int32_t stopPollMilliseconds = 50;
-constexpr int songPositionShift = 16;
-constexpr int32_t songRowMask = 0xFFFF;
-
-// The ring block the device is taking frames from now.
-int32_t blockBeingPlayed()
-{
-    const uint64_t frame = audioPlayPosition() % uint64_t(musicOutput.ringFrames);
-    return int32_t(frame / uint64_t(musicOutput.blockFrames));
-}
-
-// Mixes the block at writeBlock and notes where the song stands after it.
-void mixAndNoteBlock()
-{
-    const int32_t block = musicOutput.writeBlock;
-    mixBlock();
-    const Module* song = musicOutput.currentModule;
-    if (block < maxRingBlocks)
-        outputDevice.blockSongPosition[block].store(
-            (song->orderPosition << songPositionShift) | (song->row & songRowMask),
-            std::memory_order_relaxed);
-}
 
 // The mixing thread: every 5 ms, mixes every block the device has left
 // behind, never the one it is playing. A stop is seen between cycles only.
@@ -106,18 +83,4 @@ bool stopModule(Module* module)
     }
     musicOutput.currentModule = nullptr;
     return true;
-}
-
-HeardPosition heardPosition()
-{
-    // Read without touching the output's fields, which the mixing thread owns.
-    const uint64_t frames = audioPlayPosition();
-    const int32_t ringFrames = musicOutput.ringFrames;
-    const int32_t blockFrames = musicOutput.blockFrames;
-    if (frames == 0 || ringFrames <= 0 || blockFrames <= 0)
-        return HeardPosition{0, 0, frames};
-    const int32_t block = int32_t(frames % uint64_t(ringFrames) / uint64_t(blockFrames));
-    const int32_t noted = block < maxRingBlocks
-        ? outputDevice.blockSongPosition[block].load(std::memory_order_relaxed) : 0;
-    return HeardPosition{noted >> songPositionShift, noted & songRowMask, frames};
 }

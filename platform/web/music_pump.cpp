@@ -13,36 +13,12 @@
 
 #include <emscripten.h>
 
-OutputDevice outputDevice;
-
 namespace {
-
-constexpr int songPositionShift = 16;
-constexpr int32_t songRowMask = 0xFFFF;
 
 struct MusicPump {
     bool running;
 };
 MusicPump musicPump{false};
-
-int32_t blockBeingPlayed()
-{
-    const uint64_t frame = audioPlayPosition() % uint64_t(musicOutput.ringFrames);
-    return int32_t(frame / uint64_t(musicOutput.blockFrames));
-}
-
-// Mixes the block at writeBlock, notes where the song stands after it, and
-// returns the block's index.
-int32_t mixAndNoteBlock()
-{
-    const int32_t block = musicOutput.writeBlock;
-    mixBlock();
-    const Module* song = musicOutput.currentModule;
-    if (block < maxRingBlocks)
-        outputDevice.blockSongPosition[block].store(
-            (song->orderPosition << songPositionShift) | (song->row & songRowMask), std::memory_order_relaxed);
-    return block;
-}
 
 }  // namespace
 
@@ -93,17 +69,4 @@ bool stopModule(Module* module)
     }
     musicOutput.currentModule = nullptr;
     return true;
-}
-
-HeardPosition heardPosition()
-{
-    const uint64_t frames = audioPlayPosition();
-    const int32_t ringFrames = musicOutput.ringFrames;
-    const int32_t blockFrames = musicOutput.blockFrames;
-    if (frames == 0 || ringFrames <= 0 || blockFrames <= 0)
-        return HeardPosition{0, 0, frames};
-    const int32_t block = int32_t(frames % uint64_t(ringFrames) / uint64_t(blockFrames));
-    const int32_t noted =
-        block < maxRingBlocks ? outputDevice.blockSongPosition[block].load(std::memory_order_relaxed) : 0;
-    return HeardPosition{noted >> songPositionShift, noted & songRowMask, frames};
 }
