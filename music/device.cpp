@@ -72,3 +72,32 @@ HeardPosition heardPosition()
         ? outputDevice.blockSongPosition[block].load(std::memory_order_relaxed) : 0;
     return HeardPosition{noted >> songPositionShift, noted & songRowMask, frames};
 }
+
+bool primeAndPlay(Module* module)
+{
+    if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
+        return false;
+    if (!beginPlay(module))
+        return false;
+    // The whole ring is mixed before anything plays, so the mixing starts
+    // with about 2 s of slack.
+    musicOutput.writeBlock = 0;
+    do {
+        mixAndNoteBlock();
+    } while (musicOutput.writeBlock != 0);
+    playAudioLoop(musicOutput.ring, musicOutput.ringFrames);
+    musicOutput.stopRequested.store(0, std::memory_order_release);
+    musicOutput.threadFinished.store(0, std::memory_order_release);
+    return true;
+}
+
+void releasePlay()
+{
+    releaseMixBuffer();
+    if (musicOutput.ring != nullptr) {
+        // The device lets go of the ring before it is released.
+        resetAudioDevice();
+        releaseRing();
+    }
+    musicOutput.currentModule = nullptr;
+}

@@ -28,3 +28,13 @@ int32_t blockBeingPlayed();
 // Mixes the block at writeBlock, notes where the song stands after it, and
 // returns the block's index. For whichever thread mixes.
 int32_t mixAndNoteBlock();
+
+// Starts the song's play on the open device: the whole ring is mixed before
+// anything plays, then the device loops over it and the stop flags are
+// cleared. The caller then keeps the ring filled. False, with nothing
+// playing, when the device is closed or the song cannot start.
+bool primeAndPlay(Module* module);
+
+// Lets go of what a song's play holds once nothing mixes any more: the mix
+// buffer, the device's hold on the ring, the ring, and the output's song.
+void releasePlay();

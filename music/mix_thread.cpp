@@ -37,22 +37,8 @@ bool startModule(Module* module)
     if (module == nullptr)
         return false;
     stopModule(module);
-    if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
+    if (!primeAndPlay(module))
         return false;
-
-    if (!beginPlay(module))
-        return false;
-
-    // The whole ring is mixed before anything plays, so the thread starts
-    // with about 2 s of slack.
-    musicOutput.writeBlock = 0;
-    do {
-        mixAndNoteBlock();
-    } while (musicOutput.writeBlock != 0);
-    playAudioLoop(musicOutput.ring, musicOutput.ringFrames);
-
-    musicOutput.stopRequested.store(0, std::memory_order_release);
-    musicOutput.threadFinished.store(0, std::memory_order_release);
     outputDevice.mixingThread = startHighPriorityThread(runMixingThread);
     if (outputDevice.mixingThread == nullptr) {
         musicOutput.threadFinished.store(1, std::memory_order_release);
@@ -75,12 +61,6 @@ bool stopModule(Module* module)
         joinThread(outputDevice.mixingThread);
         outputDevice.mixingThread = nullptr;
     }
-    releaseMixBuffer();
-    if (musicOutput.ring != nullptr) {
-        // The device lets go of the ring before it is released.
-        resetAudioDevice();
-        releaseRing();
-    }
-    musicOutput.currentModule = nullptr;
+    releasePlay();
     return true;
 }

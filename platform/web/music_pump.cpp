@@ -40,17 +40,8 @@ bool startModule(Module* module)
     if (module == nullptr)
         return false;
     stopModule(module);
-    if (!outputDevice.open || musicOutput.blockCount <= 0 || musicOutput.blockCount > maxRingBlocks)
+    if (!primeAndPlay(module))
         return false;
-    if (!beginPlay(module))
-        return false;
-    musicOutput.writeBlock = 0;
-    do {
-        mixAndNoteBlock();
-    } while (musicOutput.writeBlock != 0);
-    playAudioLoop(musicOutput.ring, musicOutput.ringFrames);
-    musicOutput.stopRequested.store(0, std::memory_order_release);
-    musicOutput.threadFinished.store(0, std::memory_order_release);
     musicPump.running = true;
     return true;
 }
@@ -62,11 +53,6 @@ bool stopModule(Module* module)
     musicPump.running = false;
     musicOutput.stopRequested.store(1, std::memory_order_release);
     musicOutput.threadFinished.store(1, std::memory_order_release);
-    releaseMixBuffer();
-    if (musicOutput.ring != nullptr) {
-        resetAudioDevice();
-        releaseRing();
-    }
-    musicOutput.currentModule = nullptr;
+    releasePlay();
     return true;
 }
