@@ -41,6 +41,9 @@ int main()
     const int32_t count = fixedClockTimes(times, maxFixedClockTimes);
     if (count > 0)
         return runFixedClock(times, count);
+    double from = 0.0, to = 0.0;
+    if (fixedClockStretch(&from, &to))
+        return runFixedClockStretch(from, to);
     // Said before the question: without WebGL there is nothing to show.
     if (!webHasWebGL()) {
         showFatalProblem("This demo needs WebGL, and this browser gives it none.");

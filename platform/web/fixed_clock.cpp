@@ -19,6 +19,13 @@ EM_JS(void, webStoreFixedClockFrame, (double seconds, const uint8_t* rgba, int w
     VortabPage.storeFrame(seconds, HEAPU8.slice(rgba, rgba + width * height * 4), width, height);
 });
 EM_JS(void, webFinishFixedClock, (), { VortabPage.finishFixedClock(); });
+EM_JS(int, webFixedClockStretch, (double* bounds), {
+    var stretch = VortabPage.fixedClockStretch();
+    if (!stretch) return 0;
+    HEAPF64[bounds >> 3] = stretch[0];
+    HEAPF64[(bounds >> 3) + 1] = stretch[1];
+    return 1;
+});
 // clang-format on
 
 namespace {
@@ -39,7 +46,11 @@ void finishFixedClock()
     webFinishFixedClock();
 }
 
-int32_t runFixedClock(const double* times, int32_t count)
+namespace {
+
+// The window and context of the fixed clock's frames; null when WebGL gives
+// none (the page then says so).
+DeviceContextHandle openFixedClockSurface()
 {
     WindowHandle window = createWindow("", "(T)ulvO", WindowFrame::overlapped, WindowRect{0, 0, 640, 480},
                                        currentInstance());
@@ -50,30 +61,73 @@ int32_t runFixedClock(const double* times, int32_t count)
         context = createRenderContext(surface);
     if (context == nullptr || !makeRenderContextCurrent(surface, context)) {
         showFatalProblem("This demo needs WebGL, and this browser gives it none.");
-        return 1;
+        return nullptr;
     }
     applyProjection();
     setupDemoGraphics(surface);
+    return surface;
+}
 
+// Runs the frames before the given one without rasterising them, for the
+// state they carry on (clear colour, current attributes).
+void passFrames(int64_t* frame, int64_t target)
+{
+    setGl11Rasterising(false);
+    for (; *frame < target; ++*frame) {
+        drawFrameAt(double(*frame) / fixedClockFramesPerSecond);
+        if (*frame % framesPerYield == framesPerYield - 1)
+            emscripten_sleep(0);
+    }
+    setGl11Rasterising(true);
+}
+
+}  // namespace
+
+int32_t runFixedClock(const double* times, int32_t count)
+{
+    if (openFixedClockSurface() == nullptr)
+        return 1;
     std::vector<uint8_t> pixels(size_t(demoViewWidth) * demoViewHeight * 4);
     int64_t frame = 0;
     for (int32_t i = 0; i < count; ++i) {
         const int64_t target = std::llround(times[i] * fixedClockFramesPerSecond);
-        // Frames on the way are run for the state they carry on (clear
-        // colour, current attributes), without being rasterised.
-        for (; frame <= target; ++frame) {
-            setGl11Rasterising(frame == target);
-            drawFrameAt(double(frame) / fixedClockFramesPerSecond);
-            if (frame % framesPerYield == framesPerYield - 1)
-                emscripten_sleep(0);
-        }
         if (target < frame - 1)
             continue;  // a time before one already drawn: its frame is gone
+        if (target >= frame) {
+            passFrames(&frame, target);
+            drawFrameAt(double(frame) / fixedClockFramesPerSecond);
+            ++frame;
+        }
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, demoViewWidth, demoViewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         storeFixedClockFrame(times[i], pixels.data(), demoViewWidth, demoViewHeight);
     }
-    setGl11Rasterising(true);
+    finishFixedClock();
+    return 0;
+}
+
+bool fixedClockStretch(double* from, double* to)
+{
+    double bounds[2];
+    if (!webFixedClockStretch(bounds))
+        return false;
+    *from = bounds[0];
+    *to = bounds[1];
+    return true;
+}
+
+int32_t runFixedClockStretch(double from, double to)
+{
+    DeviceContextHandle surface = openFixedClockSurface();
+    if (surface == nullptr)
+        return 1;
+    int64_t frame = 0;
+    passFrames(&frame, std::llround(from * fixedClockFramesPerSecond));
+    const int64_t last = std::llround(to * fixedClockFramesPerSecond);
+    for (; frame <= last; ++frame) {
+        drawFrameAt(double(frame) / fixedClockFramesPerSecond);
+        swapBuffers(surface);
+    }
     finishFixedClock();
     return 0;
 }

@@ -234,6 +234,17 @@ const VortabPage = {
       .sort((a, b) => a - b);
   },
 
+  // A stretch to run at the browser's pace for speed measurements
+  // (index.html?run=A,B): [A, B] in seconds, or null.
+  fixedClockStretch() {
+    const run = new URLSearchParams(location.search).get('run');
+    if (run === null) return null;
+    const bounds = run.split(',').map(Number);
+    if (bounds.length !== 2 || !bounds.every((t) => Number.isFinite(t) && t >= 0 && t <= 3600) || bounds[0] > bounds[1])
+      return null;
+    return bounds;
+  },
+
   storeFrame(seconds, rgba, width, height) {
     this.fixedFrames.push({ seconds, width, height, rgba });
   },

@@ -1,0 +1,48 @@
+// Speed of each scene alone in headless Chromium (WebGL on SwiftShader): a
+// benchmark, not a test. Runs a stretch of each scene on the fixed clock at
+// the browser's pace (index.html?run=A,B) and prints the frames shown in
+// each second, their median and the least second. Shorter than a whole run,
+// so it suits timing under a shared lock.
+//
+//   VORTAB_WEB_DIR=build-web/web node tests/web/scene-speed.mjs [scene ...]
+//
+// Scenes: opening, hall, title, checker, credits (all when none is named);
+// SECONDS=n sets each stretch's length (default 8); QUERY=&name=value adds to
+// the page's address.
+import { openPage, startSession, waitUntil } from './demo-page.mjs';
+
+const stretchSeconds = Number(process.env.SECONDS || 8);
+// Where each stretch starts: well inside its scene, past its first frames.
+const scenes = { opening: 1, hall: 14, hallFlight: 32, title: 42, checker: 71, credits: 103 };
+
+function median(values) {
+  const sorted = [...values].sort((a, b) => a - b);
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+const wanted = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(scenes);
+const session = await startSession();
+try {
+  for (const name of wanted) {
+    const from = scenes[name];
+    if (from === undefined) throw new Error(`no scene ${name}; scenes: ${Object.keys(scenes).join(', ')}`);
+    const { page, problems } = await openPage(session.browser);
+    await page.goto(`${session.url}index.html?run=${from},${from + stretchSeconds}${process.env.QUERY || ""}`);
+    await waitUntil(page, () => document.title === 'done', null, stretchSeconds * 1000 * 20 + 60000);
+    const times = await page.evaluate(() => VortabPage.frameTimes);
+    // The first second warms the shaders up; whole seconds after it count.
+    const perSecond = [];
+    const start = times[0];
+    for (const t of times) {
+      const second = Math.floor((t - start) / 1000);
+      perSecond[second] = (perSecond[second] || 0) + 1;
+    }
+    const counted = perSecond.slice(1, -1).map((n) => n || 0);
+    console.log(`${name}: median ${median(counted)} fps, least ${Math.min(...counted)}; seconds: ${counted.join(' ')}` +
+      (problems.length ? `; problems: ${problems.join('; ')}` : ''));
+    await page.close();
+  }
+} finally {
+  await session.close();
+}
