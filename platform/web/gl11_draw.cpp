@@ -331,9 +331,10 @@ bool isLineMode(GLenum mode)
 
 // Uploads a list's geometry once: vertices, then the triangle indices
 // followed by the line indices.
-void uploadList(DisplayList& list, const LayerGeometry& g)
+void uploadList(DisplayList& list, const LayerGeometry& g, const std::vector<uint16_t>& folded)
 {
     list.lineIndexOffset = int32_t(g.triangles.size());
+    list.foldedIndexOffset = int32_t(g.triangles.size() + g.lines.size());
     if (g.vertices.empty())
         return;
     GLuint buffers[2];
@@ -345,6 +346,7 @@ void uploadList(DisplayList& list, const LayerGeometry& g)
                             GL_STATIC_DRAW);
     std::vector<uint16_t> indices(g.triangles);
     indices.insert(indices.end(), g.lines.begin(), g.lines.end());
+    indices.insert(indices.end(), folded.begin(), folded.end());
     bindIndexBuffer(list.indexBuffer);
     emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                             GL_STATIC_DRAW);
@@ -389,6 +391,9 @@ void runList(GLuint name)
         } else if (drawingLines()) {
             drawBatch(list.vertexBuffer, list.indexBuffer, true, list.lineIndexOffset + step.lineFirst,
                       step.lineCount, step.own);
+        } else if (step.foldedCount > 0 && drawingOrderFree()) {
+            drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
+                      step.foldedCount, step.own);
         } else {
             drawBatch(list.vertexBuffer, list.indexBuffer, false, step.triangleFirst, step.triangleCount, step.own);
         }
@@ -509,7 +514,13 @@ void endPrimitive()
     // A list keeps both forms: its polygon mode is the one when it runs.
     const bool wantTriangles = !lineMode && (compiling || !drawingLines());
     const bool wantLines = lineMode || compiling || drawingLines();
+    const size_t trianglesBefore = g.triangles.size();
     indexPrimitive(g, layer.primitiveMode, layer.primitiveStart, g.vertices.size(), wantTriangles, wantLines);
+    if (compiling)
+        layer.stepPrimitives.push_back(ListPrimitive{layer.primitiveMode, uint32_t(layer.primitiveStart),
+                                                     uint32_t(g.vertices.size() - layer.primitiveStart),
+                                                     int32_t(trianglesBefore),
+                                                     int32_t(g.triangles.size() - trianglesBefore)});
     // Attributes set within the primitive belong to it.
     if (compiling)
         layer.stepOwn = layer.listSets;
@@ -547,8 +558,10 @@ void closeListStep()
     const LayerGeometry& g = layer.listGeometry;
     const int32_t triangleEnd = int32_t(g.triangles.size());
     const int32_t lineEnd = int32_t(g.lines.size());
-    if (triangleEnd == layer.stepTriangleStart && lineEnd == layer.stepLineStart)
+    if (triangleEnd == layer.stepTriangleStart && lineEnd == layer.stepLineStart) {
+        layer.stepPrimitives.clear();
         return;
+    }
     ListStep step{};
     step.isMatrix = false;
     step.triangleFirst = layer.stepTriangleStart;
@@ -566,6 +579,13 @@ void closeListStep()
             step.boxMax[axis] = std::max(step.boxMax[axis], g.vertices[v].position[axis]);
         }
     }
+    std::vector<uint16_t> folded;
+    if (foldQuadStrips(g, layer.stepPrimitives, &folded)) {
+        step.foldedFirst = int32_t(layer.listFolded.size());
+        step.foldedCount = int32_t(folded.size());
+        layer.listFolded.insert(layer.listFolded.end(), folded.begin(), folded.end());
+    }
+    layer.stepPrimitives.clear();
     list.steps.push_back(step);
     layer.stepTriangleStart = triangleEnd;
     layer.stepLineStart = lineEnd;
@@ -612,6 +632,8 @@ void glNewList(GLuint list, GLenum mode)
     layer.lists[list] = DisplayList{};
     layer.compilingList = list;
     layer.listGeometry = LayerGeometry{};
+    layer.stepPrimitives.clear();
+    layer.listFolded.clear();
     layer.listSets = OwnAttributes{false, false, false};
     layer.stepOwn = layer.listSets;
     layer.stepTriangleStart = layer.stepLineStart = 0;
@@ -633,8 +655,9 @@ void glEndList()
     std::memcpy(list.endColor, layer.listColor, sizeof list.endColor);
     std::memcpy(list.endNormal, layer.listNormal, sizeof list.endNormal);
     std::memcpy(list.endTexCoord, layer.listTexCoord, sizeof list.endTexCoord);
-    uploadList(list, layer.listGeometry);
+    uploadList(list, layer.listGeometry, layer.listFolded);
     layer.listGeometry = LayerGeometry{};
+    std::vector<uint16_t>().swap(layer.listFolded);
     layer.compilingList = 0;
 }
 

@@ -28,7 +28,7 @@ void resetStack(MatrixStack& stack)
     stack.top = 0;
 }
 
-// The layer's own switches; the rest go to WebGL when it knows them.
+// Switches the layer keeps; those WebGL knows go to it as well.
 bool* layerSwitch(GLenum capability)
 {
     switch (capability) {
@@ -38,6 +38,8 @@ bool* layerSwitch(GLenum capability)
     case GL_TEXTURE_2D: return &layer.texturing;
     case GL_FOG: return &layer.fog;
     case GL_NORMALIZE: return &layer.normalize;
+    case GL_BLEND: return &layer.blending;
+    case GL_DEPTH_TEST: return &layer.depthTest;
     default: return nullptr;
     }
 }
@@ -56,6 +58,8 @@ void resetGl11State()
     std::vector<bool>().swap(layer.textureHasImage);
     layer.immediate = LayerGeometry{};
     layer.listGeometry = LayerGeometry{};
+    layer.stepPrimitives.clear();
+    layer.listFolded.clear();
     layer.ready = false;
     layer.rasterising = true;
     layer.streamVertexBuffer = layer.streamIndexBuffer = 0;
@@ -69,6 +73,9 @@ void resetGl11State()
     layer.normal[0] = 0, layer.normal[1] = 0, layer.normal[2] = 1;
     layer.texCoord[0] = 0, layer.texCoord[1] = 0;
     layer.lighting = layer.light0 = layer.colorMaterial = layer.texturing = layer.fog = layer.normalize = false;
+    layer.blending = layer.depthTest = false;
+    layer.depthWrites = true;
+    layer.depthFunc = GL_LESS;
     layer.fogMode = GL_EXP;
     std::memset(layer.fogColor, 0, sizeof layer.fogColor);
     layer.fogDensity = 1.0f, layer.fogStart = 0.0f, layer.fogEnd = 1.0f;
@@ -134,7 +141,7 @@ void glEnable(GLenum capability)
 {
     if (bool* flag = layerSwitch(capability))
         *flag = true;
-    else if (webglKnows(capability))
+    if (webglKnows(capability))
         emscripten_glEnable(capability);
 }
 
@@ -142,7 +149,7 @@ void glDisable(GLenum capability)
 {
     if (bool* flag = layerSwitch(capability))
         *flag = false;
-    else if (webglKnows(capability))
+    if (webglKnows(capability))
         emscripten_glDisable(capability);
 }
 
@@ -384,11 +391,13 @@ void glClear(GLbitfield mask)
 
 void glDepthFunc(GLenum function)
 {
+    layer.depthFunc = function;
     emscripten_glDepthFunc(function);
 }
 
 void glDepthMask(GLboolean flag)
 {
+    layer.depthWrites = flag != GL_FALSE;
     emscripten_glDepthMask(flag);
 }
 

@@ -33,12 +33,23 @@ struct OwnAttributes {
     bool texCoord;
 };
 
+// A primitive of the list step being gathered: its vertices and the
+// triangle indices it gave.
+struct ListPrimitive {
+    GLenum mode;
+    uint32_t vertexFirst, vertexCount;
+    int32_t triangleFirst, triangleCount;
+};
+
 // A step of a display list: a matrix multiplication or a batch of primitives.
 struct ListStep {
     bool isMatrix;
     float matrix[16];
     int32_t triangleFirst, triangleCount;
     int32_t lineFirst, lineCount;
+    // The same surface in fewer triangles (0 when none are saved): drawn
+    // when the order of the triangles cannot show.
+    int32_t foldedFirst, foldedCount;
     OwnAttributes own;
     float boxMin[3], boxMax[3];  // bounds of the step's vertices, for skipping unseen ones
 };
@@ -47,7 +58,8 @@ struct DisplayList {
     std::vector<ListStep> steps;
     uint32_t vertexBuffer;
     uint32_t indexBuffer;
-    int32_t lineIndexOffset;  // where the line indices start in the index buffer
+    int32_t lineIndexOffset;    // where the line indices start in the index buffer
+    int32_t foldedIndexOffset;  // where the folded triangles' indices start
     // What the list leaves current after it has run.
     OwnAttributes setsAtEnd;
     float endColor[4], endNormal[3], endTexCoord[2];
@@ -74,6 +86,9 @@ struct LayerState {
     float color[4], normal[3], texCoord[2];
     // Switches the shader carries out.
     bool lighting, light0, colorMaterial, texturing, fog, normalize;
+    // Switches that WebGL carries out, kept to know when drawing order shows.
+    bool blending, depthTest, depthWrites;
+    GLenum depthFunc;
     GLenum fogMode;
     float fogColor[4], fogDensity, fogStart, fogEnd;
     GLenum polygonModeFront, polygonModeBack;
@@ -93,6 +108,8 @@ struct LayerState {
     LayerGeometry immediate;
     uint32_t compilingList;
     LayerGeometry listGeometry;
+    std::vector<ListPrimitive> stepPrimitives;
+    std::vector<uint16_t> listFolded;  // folded triangles of the list so far
     OwnAttributes listSets;  // attributes the list being compiled has set so far
     OwnAttributes stepOwn;   // attributes of the list step being gathered
     float listColor[4], listNormal[3], listTexCoord[2];
@@ -123,6 +140,17 @@ void addVertex(float x, float y, float z);
 
 // Closes the list step that holds the primitives since the last step.
 void closeListStep();
+
+// The triangles of a list step's primitives, with runs of quad strips that
+// continue one another folded into single strips wherever the surface, its
+// attributes and so its picture stay the same (a cylinder's stacks become
+// one). Appends them to out; false when nothing folds.
+bool foldQuadStrips(const LayerGeometry& g, const std::vector<ListPrimitive>& primitives,
+                    std::vector<uint16_t>* out);
+
+// Whether the order of the triangles within a draw cannot change the
+// picture: no blending, and a depth test that keeps the nearest fragment.
+bool drawingOrderFree();
 
 // Draws index ranges of a vertex buffer with the current state.
 void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_t first, int32_t count,

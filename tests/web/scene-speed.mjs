@@ -7,11 +7,11 @@
 //   VORTAB_WEB_DIR=build-web/web node tests/web/scene-speed.mjs [scene ...]
 //
 // Scenes: opening, hall, title, checker, credits (all when none is named);
-// SECONDS=n sets each stretch's length (default 8); QUERY=&name=value adds to
+// STRETCH=n sets each stretch's length (default 8); QUERY=&name=value adds to
 // the page's address.
 import { openPage, startSession, waitUntil } from './demo-page.mjs';
 
-const stretchSeconds = Number(process.env.SECONDS || 8);
+const stretchSeconds = Number(process.env.STRETCH || 8);
 // Where each stretch starts: well inside its scene, past its first frames.
 const scenes = { opening: 1, hall: 14, hallFlight: 32, title: 42, checker: 71, credits: 103 };
 
