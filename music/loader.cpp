@@ -3,6 +3,7 @@
 // anything is made from it.
 #include "music/loader.h"
 
+#include "music/mixer.h"
 #include "music/player.h"
 
 #include <algorithm>
@@ -290,7 +291,7 @@ void readSampleData(XmReader& reader, Sample& sample, uint32_t fileBytes)
         return;
     }
     const uint32_t dataBytes = sample.length * bytesPerSample;
-    int16_t* data = new int16_t[sample.length + guardSamples]();
+    int16_t* data = new int16_t[sampleDataLength(sample.length)]();
     uint8_t* bytes = reinterpret_cast<uint8_t*>(data);
     readBytes(reader, bytes, int32_t(dataBytes));
     if (sample.bits == 8) {
@@ -318,6 +319,7 @@ void readSampleData(XmReader& reader, Sample& sample, uint32_t fileBytes)
     else if (sample.loopMode == loopModeForward)
         data[loopEnd] = data[sample.loopStart];
     sample.data = data;
+    repeatLoop(sample);
 }
 
 // A file that ends among its instruments still plays: trackers drop
@@ -480,6 +482,7 @@ void releaseModule(Module* module)
         for (Sample*& sample : instrument.samples) {
             if (sample != &emptySample && sample != nullptr) {
                 delete[] sample->data;
+                delete[] sample->repeatedLoop;
                 delete sample;
             }
             sample = &emptySample;

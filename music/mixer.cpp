@@ -26,6 +26,9 @@ constexpr uint64_t boundaryRange = uint64_t(1) << 56;
 // Clearing the lowest fraction bit before each step keeps 31-bit
 // interpolation weights exact.
 constexpr uint64_t stepMask = ~uint64_t(1);
+// Forward loops shorter than this get repeated frames, about this many.
+constexpr uint32_t shortLoopLength = 1024;
+constexpr uint32_t repeatedLoopFrames = 4096;
 // Loop turns in a row that mix nothing; more would mean a broken voice.
 constexpr int maxEmptyTurns = 8;
 // The wide copies of the stretch loops, where the build and processor have
@@ -346,16 +349,65 @@ uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
     return uint64_t(sample.loopStart) << fixedFractionBits;
 }
 
+// Frames that a voice on a repeated loop mixes in one run: the stretches
+// between its turns, read from the loop's repeated frames one after the
+// other. Each stretch reads the loop's frames at the same places as in the
+// sample's data, so the run mixes exactly what the stretches would.
+struct RepeatedRun {
+    uint64_t start;  // the first frame's position in repeatedLoop
+    float* cursor;   // its floats
+    int32_t frames;
+    uint64_t next;   // where the next stretch must start in the sample to join
+};
+
+// Mixes a run's frames, if any, and empties it.
+void flushRun(const Sample& sample, RepeatedRun& run, uint64_t step, double gainFirst, double gainSecond)
+{
+    if (run.frames > 0)
+        mixSteady<true>(sample.repeatedLoop, run.start, step, run.cursor, run.frames, gainFirst, gainSecond);
+    run.frames = 0;
+}
+
+// Adds a steady stretch of n frames at p to the run, or starts a new run
+// with it. False when the stretch's frames do not all read inside the loop
+// (say, a turn taken a frame early): it is mixed from the data then.
+bool joinRun(const Sample& sample, RepeatedRun& run, uint64_t p, uint64_t step, float* cursor, int32_t n,
+             double gainFirst, double gainSecond)
+{
+    const uint64_t stride = runStride<true>(step);
+    const uint64_t x = p & stepMask;
+    const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
+    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
+    const uint64_t span = uint64_t(n - 1) * stride;
+    // The last frame also reads the one after it, the loop's first again.
+    if (x < loopStart || fixedWhole(x + span) >= sample.loopStart + sample.loopLength)
+        return false;
+    const uint64_t repeated = uint64_t(sample.repeatedLength) << fixedFractionBits;
+    const uint64_t continued = run.start + uint64_t(run.frames) * stride;
+    if (run.frames == 0 || x != run.next || continued + span >= repeated) {
+        flushRun(sample, run, step, gainFirst, gainSecond);
+        run.start = x - loopStart;
+        run.cursor = cursor;
+    }
+    run.frames += n;
+    // A usual turn goes back by the loop's length once.
+    run.next = x + span + stride - loopLength;
+    return true;
+}
+
 // The stretches of a forward voice on a forward loop up to the call's end,
 // turning at each boundary reached: what the general pass would do for
 // them, with nothing else to decide. A steady voice mixes each stretch at
-// its fixed gains; a silent one only moves on. Stops before an unusual
-// stretch (none to mix, or too far to divide) and returns the position;
-// cursor and left move on.
+// its fixed gains, through runs on the repeated loop where the sample has
+// one; a silent one only moves on. Stops before an unusual stretch (none
+// to mix, or too far to divide) and returns the position; cursor and left
+// move on.
 uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
                          float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
+    const bool repeated = !silent && sample.repeatedLoop != nullptr;
+    RepeatedRun run{};
     while (left > 0) {
         const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
         if (distance == 0 || distance >= boundaryRange)
@@ -363,7 +415,7 @@ uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const 
         const StretchEnd end = divideAtBoundary(distance, left, divisor);
         if (end.frames == 0)
             break;
-        if (silent)
+        if (silent || (repeated && joinRun(sample, run, p, step, cursor, end.frames, gainFirst, gainSecond)))
             p = advanceFrames<true>(p, step, end.frames);
         else
             p = mixSteadyStretch<true>(sample, p, step, cursor, end.frames, gainFirst, gainSecond, gainFirst,
@@ -375,6 +427,7 @@ uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const 
         if (end.reachesBoundary || p >= loopEnd)
             p = turnForwardLoop(sample, p);
     }
+    flushRun(sample, run, step, gainFirst, gainSecond);
     return p;
 }
 
@@ -444,6 +497,20 @@ void resetVoices(MixChannel* voices, int32_t count)
         voices[i].index = i;
         voices[i].step = 1;
     }
+}
+
+void repeatLoop(Sample& sample)
+{
+    if (sample.loopMode != loopModeForward || sample.loopLength == 0 || sample.loopLength >= shortLoopLength ||
+        sample.data == nullptr)
+        return;
+    const uint32_t copies = (repeatedLoopFrames + sample.loopLength - 1) / sample.loopLength;
+    const uint32_t length = copies * sample.loopLength;
+    int16_t* frames = new int16_t[sampleDataLength(length)]();
+    for (uint32_t i = 0; i <= length; ++i)
+        frames[i] = sample.data[sample.loopStart + i % sample.loopLength];
+    sample.repeatedLoop = frames;
+    sample.repeatedLength = length;
 }
 
 namespace {

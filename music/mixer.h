@@ -70,6 +70,12 @@ MixerSettings mixerSettingsForRate(int32_t mixRate);
 // Clears the voice table, numbers the records and sets each step to 1.
 void resetVoices(MixChannel* voices, int32_t count);
 
+// Gives a sample with a short forward loop its repeatedLoop: the loop's
+// frames over and over, then the guard. A voice that turns every few dozen
+// frames on the loop reads the same frames there in long runs. Leaves other
+// samples alone.
+void repeatLoop(Sample& sample);
+
 // ceil(a / b) for a below 2^48 and b at least 1, given reciprocal =
 // 1.0 / double(b): the boundary division's quotient, without a division
 // instruction. Exposed for tests.

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #define WIDE_AVX2 __attribute__((target("avx2,fma")))
-#define WIDE_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx2,fma")))
+#define WIDE_AVX512 __attribute__((target("avx512f,avx512dq,avx512vl,avx512bw,avx2,fma")))
 
 namespace {
 
@@ -182,26 +182,41 @@ WIDE_AVX512 inline __m512i firstEightPositions(uint64_t x, uint64_t delta)
                             int64_t(x + delta), int64_t(x));
 }
 
-// Mixes the frames of a group of eight whose floats `floats` selects, from
-// their data frames `pairs`; gainsLow and gainsHigh are the gains of frames
-// 0-3 and 4-7, two per frame. Floats left out are neither read nor written.
-WIDE_AVX512 inline void mixEight(const __m256i pairs, __m512i positions, float* cursor,
-                                 __mmask16 floats, __m512d gainsLow, __m512d gainsHigh)
+// Eight frames' interpolated values, scaled by 2^31, each lane from its
+// frame's data frames `pairs` (the frame's own in the lane's lowest 16
+// bits, the next in the 16 above) and its position: s0 x 2^31 +
+// weight x (s1 - s0), in 64-bit integers as the plain loop computes it,
+// whose result (below 2^48) converts to a double exactly. The weight is
+// the fraction without its lowest bit, below 2^31.
+WIDE_AVX512 inline __m512d interpolateEight(__m512i pairs, __m512i positions)
 {
-    const __m256i s0 = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-    const __m256i difference = _mm256_sub_epi32(_mm256_srai_epi32(pairs, 16), s0);
-    // The weight is below 2^31: converted exactly.
-    const __m512d weight = _mm512_cvtepi64_pd(_mm512_srli_epi64(_mm512_slli_epi64(positions, 32), 33));
-    const __m512d values = _mm512_fmadd_pd(weight, _mm512_cvtepi32_pd(difference),
-                                           _mm512_mul_pd(_mm512_cvtepi32_pd(s0), _mm512_set1_pd(interpolationOne)));
-    const __m512 mixed = _mm512_maskz_loadu_ps(floats, cursor);
+    const __m512i s0 = _mm512_srai_epi64(_mm512_slli_epi64(pairs, 48), 48);
+    // s1 - s0 in each lane's low 32 bits, which the signed multiply takes.
+    const __m512i difference = _mm512_sub_epi32(_mm512_srai_epi32(pairs, 16), s0);
+    const __m512i weighted = _mm512_mul_epi32(_mm512_srli_epi32(positions, 1), difference);
+    return _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_slli_epi64(s0, 31), weighted));
+}
+
+// Four frames' floats (left, right) + value x gain, each widened to
+// double, added and narrowed back; floats left out of the mask are
+// neither read nor written.
+WIDE_AVX512 inline void addFourFrames(float* cursor, __mmask8 floats, __m512d values, __m512d gains)
+{
+    const __m512d mixed = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(floats, cursor));
+    _mm256_mask_storeu_ps(cursor, floats, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
+}
+
+// Mixes the frames of a group of eight whose floats `floats` selects;
+// gainsLow and gainsHigh are the gains of frames 0-3 and 4-7, two per
+// frame.
+WIDE_AVX512 inline void mixEight(__m512i pairs, __m512i positions, float* cursor, __mmask16 floats,
+                                 __m512d gainsLow, __m512d gainsHigh)
+{
+    const __m512d values = interpolateEight(pairs, positions);
     const __m512d lowValues = _mm512_permutexvar_pd(_mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0), values);
     const __m512d highValues = _mm512_permutexvar_pd(_mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4), values);
-    const __m256 low = _mm512_cvtpd_ps(
-        _mm512_add_pd(_mm512_cvtps_pd(_mm512_castps512_ps256(mixed)), _mm512_mul_pd(lowValues, gainsLow)));
-    const __m256 high = _mm512_cvtpd_ps(
-        _mm512_add_pd(_mm512_cvtps_pd(_mm512_extractf32x8_ps(mixed, 1)), _mm512_mul_pd(highValues, gainsHigh)));
-    _mm512_mask_storeu_ps(cursor, floats, _mm512_insertf32x8(_mm512_castps256_ps512(low), high, 1));
+    addFourFrames(cursor, __mmask8(floats), lowValues, gainsLow);
+    addFourFrames(cursor + 8, __mmask8(floats >> 8), highValues, gainsHigh);
 }
 
 // The selection masks of the first n frames of a group (n below 8) and of
@@ -218,59 +233,104 @@ inline GroupMasks firstFrames(int32_t n)
     return GroupMasks{__mmask16(floats), __mmask8(floats), __mmask8(floats >> 8)};
 }
 
-WIDE_AVX512 inline __m256i readEight(const int16_t* data, uint64_t x, uint64_t delta)
+// How a run reads its groups' data frames: one by one, or, when a group's
+// frames lie close together (the usual case: steps below four frames), as
+// one window of data frames from which each frame picks its two.
+enum class GroupReads { oneByOne, window };
+
+// Data frames in a window, and how far a group's first and last frames may
+// lie apart in it (the last also reads the frame after it).
+constexpr int windowFrames = 32;
+constexpr uint64_t windowReach = windowFrames - 2;
+
+// Whether every group of eight frames at this stride reads within one
+// window: its last frame lies 7 x stride from its first, whatever the
+// first one's fraction.
+inline bool groupsFitWindow(uint64_t delta)
 {
-    return _mm256_set_epi32(readPair(data, x + 7 * delta), readPair(data, x + 6 * delta),
-                            readPair(data, x + 5 * delta), readPair(data, x + 4 * delta),
-                            readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
-                            readPair(data, x + delta), readPair(data, x));
+    const uint64_t stride = int64_t(delta) < 0 ? uint64_t(0) - delta : delta;
+    constexpr uint64_t strideLimit = uint64_t(1) << 40;  // keeps 7 x stride from overflowing
+    return stride < strideLimit && (7 * stride + (uint64_t(0xFFFFFFFF))) >> 32 <= windowReach;
 }
 
-// The first n of eight frames' reads (n below 8); the rest repeat the first.
-WIDE_AVX512 inline __m256i readFirst(const int16_t* data, uint64_t x, uint64_t delta, int32_t n)
+// The data frames of n frames (n at most 8) at positions x + k x delta,
+// one 32-bit read per frame (frame i and i + 1, low half first) into the
+// low half of its lane; lanes past n repeat the first frame's read.
+WIDE_AVX512 inline __m512i readOneByOne(const int16_t* data, uint64_t x, uint64_t delta, int32_t n)
 {
-    int pairs[8];
-    for (int32_t k = 0; k < 8; ++k)
+    if (n == framesPerAvx512Group)
+        return _mm512_cvtepu32_epi64(_mm256_set_epi32(readPair(data, x + 7 * delta), readPair(data, x + 6 * delta),
+                                readPair(data, x + 5 * delta), readPair(data, x + 4 * delta),
+                                readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
+                                readPair(data, x + delta), readPair(data, x)));
+    int pairs[framesPerAvx512Group];
+    for (int32_t k = 0; k < framesPerAvx512Group; ++k)
         pairs[k] = readPair(data, k < n ? x + uint64_t(k) * delta : x);
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs));
+    return _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)));
 }
 
-WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                                    double gain0, double gain1)
+// The same from one window of data frames that starts at the lowest of the
+// first n frames (the first going forward, the nth going backward). Each
+// lane's offset in the window becomes the word indices of its frame and the
+// next; lanes past n pick any words (their floats are left alone). The
+// window may reach past the data's last frame: the loader leaves spare
+// samples there.
+WIDE_AVX512 inline __m512i readFromWindow(const int16_t* data, uint64_t x, uint64_t delta, __m512i positions,
+                                          int32_t n)
 {
-    if (count <= 0)
-        return 0;
+    const uint64_t lowest = int64_t(delta) < 0 ? x + uint64_t(n - 1) * delta : x;
+    const uint64_t base = lowest >> 32;
+    const __m512i window = _mm512_loadu_si512(data + base);
+    const __m512i offsets = _mm512_sub_epi64(_mm512_srli_epi64(positions, 32), _mm512_set1_epi64(int64_t(base)));
+    // offset x 0x10001 + 0x10000: the offset in the low word, offset + 1 in the next.
+    const __m512i words = _mm512_add_epi64(_mm512_mul_epu32(offsets, _mm512_set1_epi64(0x10001)),
+                                           _mm512_set1_epi64(0x10000));
+    return _mm512_permutexvar_epi16(words, window);
+}
+
+template <GroupReads Reads>
+WIDE_AVX512 inline __m512i readGroup(const int16_t* data, uint64_t x, uint64_t delta, __m512i positions, int32_t n)
+{
+    if (Reads == GroupReads::window)
+        return readFromWindow(data, x, delta, positions, n);
+    return readOneByOne(data, x, delta, n);
+}
+
+template <GroupReads Reads>
+WIDE_AVX512 void mixSteadyGroups(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                                 double gain0, double gain1)
+{
     __m512i positions = firstEightPositions(x, delta);
     const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
     const __m512d gains = _mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0);
     const int32_t whole = count - count % framesPerAvx512Group;
     float* cursor = out;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
-        mixEight(readEight(data, x, delta), positions, cursor, 0xFFFF, gains, gains);
+        const __m512i pairs = readGroup<Reads>(data, x, delta, positions, framesPerAvx512Group);
+        mixEight(pairs, positions, cursor, 0xFFFF, gains, gains);
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
         cursor += 2 * framesPerAvx512Group;
     }
     if (count > whole) {
         const GroupMasks masks = firstFrames(count - whole);
-        mixEight(readFirst(data, x, delta, count - whole), positions, cursor, masks.floats, gains, gains);
+        mixEight(readGroup<Reads>(data, x, delta, positions, count - whole), positions, cursor, masks.floats, gains,
+                 gains);
     }
-    return count;
 }
 
-WIDE_AVX512 void mixRampAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+template <GroupReads Reads>
+WIDE_AVX512 void mixRampGroups(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
                                const double* gains)
 {
-    if (count <= 0)
-        return;
     __m512i positions = firstEightPositions(x, delta);
     const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
     const int32_t whole = count - count % framesPerAvx512Group;
     float* cursor = out;
     const double* frameGains = gains;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
-        mixEight(readEight(data, x, delta), positions, cursor, 0xFFFF, _mm512_loadu_pd(frameGains),
-                 _mm512_loadu_pd(frameGains + 8));
+        const __m512i pairs = readGroup<Reads>(data, x, delta, positions, framesPerAvx512Group);
+        mixEight(pairs, positions, cursor, 0xFFFF, _mm512_loadu_pd(frameGains), _mm512_loadu_pd(frameGains + 8));
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
         cursor += 2 * framesPerAvx512Group;
@@ -279,10 +339,33 @@ WIDE_AVX512 void mixRampAvx512(const int16_t* data, uint64_t x, uint64_t delta, 
     if (count > whole) {
         // Only the gains of the frames left are read.
         const GroupMasks masks = firstFrames(count - whole);
-        mixEight(readFirst(data, x, delta, count - whole), positions, cursor, masks.floats,
+        mixEight(readGroup<Reads>(data, x, delta, positions, count - whole), positions, cursor, masks.floats,
                  _mm512_maskz_loadu_pd(masks.lowGains, frameGains),
                  _mm512_maskz_loadu_pd(masks.highGains, frameGains + 8));
     }
+}
+
+WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                                    double gain0, double gain1)
+{
+    if (count <= 0)
+        return 0;
+    if (groupsFitWindow(delta))
+        mixSteadyGroups<GroupReads::window>(data, x, delta, out, count, gain0, gain1);
+    else
+        mixSteadyGroups<GroupReads::oneByOne>(data, x, delta, out, count, gain0, gain1);
+    return count;
+}
+
+WIDE_AVX512 void mixRampAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                               const double* gains)
+{
+    if (count <= 0)
+        return;
+    if (groupsFitWindow(delta))
+        mixRampGroups<GroupReads::window>(data, x, delta, out, count, gains);
+    else
+        mixRampGroups<GroupReads::oneByOne>(data, x, delta, out, count, gains);
 }
 
 // ---- Choosing -------------------------------------------------------------
@@ -303,7 +386,8 @@ Runnable findRunnable()
     Runnable runnable{{nullptr, nullptr}, 0};
     const bool avx2 = __builtin_cpu_supports("avx2") != 0 && __builtin_cpu_supports("fma") != 0;
     const bool avx512 = avx2 && __builtin_cpu_supports("avx512f") != 0 &&
-                        __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0;
+                        __builtin_cpu_supports("avx512dq") != 0 && __builtin_cpu_supports("avx512vl") != 0 &&
+                        __builtin_cpu_supports("avx512bw") != 0;
     if (avx512)
         runnable.sets[runnable.count++] = &avx512Loops;
     if (avx2)

@@ -35,7 +35,7 @@ inline constexpr uint8_t loopModePingPong = 4;
 // One sample, always 16-bit once loaded. Lengths and loop points count
 // samples; a sample without a loop has loopStart 0 and loopLength length.
 struct Sample {
-    int16_t* data;          // length samples + guardSamples, owned; null when length is 0
+    int16_t* data;          // sampleDataLength(length) samples, owned; null when length is 0
     uint32_t length;
     uint32_t loopStart;
     uint32_t loopLength;
@@ -45,11 +45,25 @@ struct Sample {
     uint8_t bits;
     uint8_t loopMode;
     int8_t relativeNote;
+    // A short forward loop's frames repeated (see repeatLoop), for the
+    // mixer to run through many turns at once; null for other samples.
+    // Owned; it holds sampleDataLength(repeatedLength) samples.
+    int16_t* repeatedLoop;
+    uint32_t repeatedLength;  // frames before its guard: a whole number of loops
 };
 
 // Spare zero samples after every sample's data: the interpolation reads one
 // frame past the loop end, where the loader writes the loop guard.
 inline constexpr uint32_t guardSamples = 8;
+// Zero samples after the guard that are never heard: the wide mixing loops
+// read the data a window at a time, up to this far past the frames they use.
+inline constexpr uint32_t windowSpareSamples = 32;
+
+// The samples that a sample's data holds: its own, the guard and the spare.
+inline constexpr uint32_t sampleDataLength(uint32_t length)
+{
+    return length + guardSamples + windowSpareSamples;
+}
 
 inline constexpr int samplesPerInstrument = 16;
 inline constexpr int notesPerInstrument = 96;

@@ -22,7 +22,7 @@ struct BenchSample {
     BenchSample(uint8_t mode, uint32_t loopStart, uint32_t loopLength)
     {
         const uint32_t length = 4000;
-        data.assign(length + guardSamples, 0);
+        data.assign(sampleDataLength(length), 0);
         for (uint32_t i = 0; i < length; ++i)
             data[i] = int16_t(20000 * std::sin(i * 0.05));
         sample.data = data.data();

@@ -82,7 +82,7 @@ bool runMixerSequence(const uint8_t* data, size_t size)
     const uint32_t seed = in.next32();
     std::unique_ptr<int16_t[]> frames;
     if (sample.length > 0) {
-        frames.reset(new int16_t[sample.length + guardSamples]());
+        frames.reset(new int16_t[sampleDataLength(sample.length)]());
         for (uint32_t i = 0; i < sample.length; ++i)
             frames[i] = int16_t((seed + i * 2654435761u) >> 16);
         const uint32_t loopEnd = sample.loopStart + sample.loopLength;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <vector>
@@ -16,7 +17,8 @@ namespace {
 const MixerSettings settings44k = mixerSettingsForRate(44100);
 
 // A sample whose data is allocated exactly as the loader does (length plus
-// the guard samples), so that a read outside it is caught by the sanitizer.
+// the guard and spare samples), so that a read outside it is caught by the
+// sanitizer.
 struct TestSample {
     std::unique_ptr<int16_t[]> data;
     Sample sample{};
@@ -24,7 +26,7 @@ struct TestSample {
                uint32_t loopLength = 0)
     {
         const uint32_t length = uint32_t(values.size());
-        data.reset(new int16_t[length + guardSamples]());
+        data.reset(new int16_t[sampleDataLength(length)]());
         for (uint32_t i = 0; i < length; ++i)
             data[i] = values[i];
         sample.data = length ? data.get() : nullptr;
@@ -342,6 +344,108 @@ TEST(Mixer, BackwardStretchEndingAtFrameZeroReadsInsideTheLoop)
     for (int f = 0; f < 16; ++f)
         EXPECT_EQ(out[2 * f], 500.0f) << f;
     EXPECT_LT(voice.position, 8u);
+}
+
+// A short forward loop's repeated frames: the loop over and over, then its
+// first frame as the guard; other samples get none.
+TEST(Mixer, RepeatsOnlyShortForwardLoops)
+{
+    std::vector<int16_t> values(2000);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = int16_t(i * 7 - 3000);
+    TestSample shortLoop(values, loopModeForward, 5, 3);
+    repeatLoop(shortLoop.sample);
+    const std::unique_ptr<int16_t[]> repeated(shortLoop.sample.repeatedLoop);
+    ASSERT_NE(repeated, nullptr);
+    ASSERT_GE(shortLoop.sample.repeatedLength, 3u);
+    ASSERT_EQ(shortLoop.sample.repeatedLength % 3, 0u);
+    for (uint32_t i = 0; i <= shortLoop.sample.repeatedLength; ++i)
+        ASSERT_EQ(repeated[i], values[5 + i % 3]) << i;
+
+    TestSample pingPong(values, loopModePingPong, 5, 3);
+    TestSample longLoop(values, loopModeForward, 10, 1990);
+    TestSample noLoop(values);
+    for (TestSample* s : {&pingPong, &longLoop, &noLoop}) {
+        repeatLoop(s->sample);
+        EXPECT_EQ(s->sample.repeatedLoop, nullptr);
+    }
+}
+
+// A voice on a short forward loop mixes through runs on the repeated
+// frames: it must mix and move exactly as the same voice on the data alone,
+// also where the boundary division takes a frame too many or too few (loops
+// at frame 0, steps with all-ones or clear low bytes), where a step covers
+// the loop several times, and through ramps, silence and long calls.
+TEST(Mixer, RepeatedLoopMixesExactlyAsTheData)
+{
+    struct LoopCase {
+        uint32_t start;
+        uint32_t length;
+    };
+    std::mt19937_64 random(2024);
+    for (const LoopCase loop : {LoopCase{0, 37}, LoopCase{5, 3}, LoopCase{100, 1}, LoopCase{3, 1023},
+                                LoopCase{10, 200}, LoopCase{0, 2}}) {
+        std::vector<int16_t> values(loop.start + loop.length + 20);
+        for (int16_t& v : values)
+            v = int16_t(random());
+        TestSample plain(values, loopModeForward, loop.start, loop.length);
+        TestSample fast(values, loopModeForward, loop.start, loop.length);
+        repeatLoop(fast.sample);
+        const std::unique_ptr<int16_t[]> repeated(fast.sample.repeatedLoop);
+        ASSERT_NE(repeated, nullptr);
+        const uint64_t loopEnd = uint64_t(loop.start + loop.length) << 32;
+        for (int trial = 0; trial < 300; ++trial) {
+            uint64_t step = random() % (uint64_t(3) << 32) + 9739;
+            if (trial % 5 == 1)
+                step |= 0xFF;
+            else if (trial % 5 == 2)
+                step = (step & ~uint64_t(0xFF)) + 256;
+            else if (trial % 5 == 3)
+                step = (uint64_t(loop.length) << 32) / uint64_t(1 + trial % 41);
+            else if (trial % 5 == 4)
+                // Nearly a whole number of steps per loop, with a low byte of
+                // 0xFE: the division may take one frame past the loop's end.
+                step = ((uint64_t(loop.length) << 32) / uint64_t(3 + trial % 13) & ~uint64_t(0xFF)) | 0xFE;
+            if (trial % 50 == 0)
+                step = random() % (uint64_t(40) << 32) + 1;
+            MixChannel onData = steadyVoice(plain.sample, step, 90, 30);
+            uint64_t start = trial % 5 == 1 || trial % 5 == 2
+                                 ? loopEnd - (step * (1 + random() % 8)) % (uint64_t(loop.length) << 32) - trial % 2
+                                 : (uint64_t(loop.start) << 32) + random() % (uint64_t(loop.length) << 32);
+            if (trial % 5 == 4) {
+                // Up to 254 units per frame short of the frames' end.
+                const uint64_t frames = 3 + trial % 13;
+                start = loopEnd - frames * step + random() % (254 * (frames - 1) - 256);
+            }
+            if (start >= loopEnd || start < uint64_t(loop.start) << 32)
+                start = uint64_t(loop.start) << 32;
+            onData.position = fixedWhole(start);
+            onData.positionFraction = fixedFraction(start);
+            MixChannel onRepeats = onData;
+            onRepeats.sample = &fast.sample;
+            std::vector<float> outData(2 * 9000);
+            for (size_t i = 0; i < outData.size(); ++i)
+                outData[i] = float(int(i % 199) - 99) * 0.25f;
+            std::vector<float> outRepeats = outData;
+            for (int call = 0; call < 6; ++call) {
+                if (call == 3) {
+                    // A gain change (a ramp), then silence, then sound again.
+                    const int32_t volume = trial % 3 == 0 ? 0 : int32_t(random() % 200);
+                    onData.leftVolume = onRepeats.leftVolume = volume;
+                    onData.rightVolume = onRepeats.rightVolume = volume / 2;
+                }
+                const int32_t frames = call == 5 ? 9000 : int32_t(1 + random() % 1500);
+                mixVoice(onData, outData.data(), frames, settings44k);
+                mixVoice(onRepeats, outRepeats.data(), frames, settings44k);
+                ASSERT_EQ(onRepeats.position, onData.position) << "trial " << trial << ", call " << call;
+                ASSERT_EQ(onRepeats.positionFraction, onData.positionFraction) << trial;
+                ASSERT_EQ(onRepeats.sample != nullptr, onData.sample != nullptr) << trial;
+                ASSERT_EQ(std::memcmp(outRepeats.data(), outData.data(), outData.size() * sizeof(float)), 0)
+                    << "loop " << loop.start << "+" << loop.length << ", step " << step << ", trial " << trial
+                    << ", call " << call;
+            }
+        }
+    }
 }
 
 // The boundary division's quotient is the exact ceiling over its whole

@@ -3,6 +3,7 @@
 // past their run must stay.
 #include "music/mixer_wide.h"
 
+#include "music/module.h"
 #include "music/pcm_convert.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,50 @@ INSTANTIATE_TEST_SUITE_P(Runs, MixerWide,
                                          WideCase{8, true, 0x0'FFFF'FFFEull}, WideCase{9, false, 0x0'8000'0000ull},
                                          WideCase{15, true, 0x0'7FFF'FFFEull}, WideCase{16, false, 0x0'2000'0000ull},
                                          WideCase{17, true, 0x1'0000'0002ull}, WideCase{881, false, 0x0'9F3A'1C04ull},
-                                         WideCase{882, true, 0x0'5D2E'7F16ull}, WideCase{883, false, 0x1'0C4A'2B3Eull}));
+                                         WideCase{882, true, 0x0'5D2E'7F16ull}, WideCase{883, false, 0x1'0C4A'2B3Eull},
+                                         // Around the widest step whose groups read one window of
+                                         // frames, and beyond it.
+                                         WideCase{883, false, 0x4'4000'0000ull}, WideCase{883, true, 0x4'4000'0000ull},
+                                         WideCase{100, false, 0x4'5000'0002ull}, WideCase{333, true, 0x9'1234'5678ull},
+                                         WideCase{13, false, 0xF0'0000'0000ull}));
+
+// Runs that read up to the data's last frame and its guard, forward and
+// backward down to frame 0, from data allocated as the loader does: the
+// wide loops may read a window ahead, but only into the spare samples (the
+// sanitizer build sees any read beyond).
+TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
+{
+    if (runnableSets().empty())
+        GTEST_SKIP() << "this build or processor has no wide loops";
+    constexpr uint32_t length = 300;
+    std::vector<int16_t> data(sampleDataLength(length));
+    std::mt19937 random(5);
+    for (uint32_t i = 0; i <= length; ++i)
+        data[i] = int16_t(random());
+    for (const WideLoops* wide : runnableSets()) {
+        for (const uint64_t stride : {uint64_t(0x0'6000'0000), uint64_t(0x1'0000'0000), uint64_t(0x3'F000'0000)}) {
+            for (const int32_t count : {1, 5, 8, 37}) {
+                const uint64_t span = uint64_t(count - 1) * stride;
+                // The last frame reads frame length - 1 and the guard after it.
+                const uint64_t top = (uint64_t(length - 1) << 32) | 0xFFFFFFFEu;
+                const uint64_t forwardStart = top - span;
+                for (const bool backward : {false, true}) {
+                    const uint64_t start = backward ? span : forwardStart;
+                    const uint64_t delta = backward ? uint64_t(0) - stride : stride;
+                    std::vector<float> mixed(size_t(2 * count), 1.0f);
+                    std::vector<float> expected = mixed;
+                    std::vector<double> gains(size_t(2 * count + 8), 0.25 / 2147483648.0);
+                    wide->mixSteady(data.data(), start, delta, mixed.data(), count, gains[0], gains[1]);
+                    mixPlainFrames(data.data(), start, delta, expected.data(), count, gains.data());
+                    EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
+                    mixed.assign(mixed.size(), 1.0f);
+                    wide->mixRamp(data.data(), start, delta, mixed.data(), count, gains.data());
+                    EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
+                }
+            }
+        }
+    }
+}
 
 TEST(MixerWide, ConvertsToPcm16LikeThePlainLoop)
 {
