@@ -349,65 +349,114 @@ uint64_t turnForwardLoop(const Sample& sample, uint64_t p)
     return uint64_t(sample.loopStart) << fixedFractionBits;
 }
 
-// Frames that a voice on a repeated loop mixes in one run: the stretches
-// between its turns, read from the loop's repeated frames one after the
-// other. Each stretch reads the loop's frames at the same places as in the
-// sample's data, so the run mixes exactly what the stretches would.
-struct RepeatedRun {
-    uint64_t start;  // the first frame's position in repeatedLoop
-    float* cursor;   // its floats
-    int32_t frames;
-    uint64_t next;   // where the next stretch must start in the sample to join
+// The turns of a forward voice on a forward loop that the boundary division
+// takes exactly where the frames cross the loop's end, counted from p up to
+// the first that it would take a frame early or late (or the call's end).
+// Between exact turns the frames read the loop as one unbroken run: frame k
+// reads at x + k x stride less a whole number of loop lengths. So the j-th
+// crossing lies at the first frame past j loops after the first boundary,
+// found from the one before by whole strides per loop plus a remainder; the
+// division's answer is only checked, by two products.
+struct ExactTurns {
+    int32_t frames;  // frames of the exact stretches, the last perhaps cut by the call's end
+    int32_t turns;   // turns taken after them
 };
 
-// Mixes a run's frames, if any, and empties it.
-void flushRun(const Sample& sample, RepeatedRun& run, uint64_t step, double gainFirst, double gainSecond)
+ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
+                           int32_t left)
 {
-    if (run.frames > 0)
-        mixSteady<true>(sample.repeatedLoop, run.start, step, run.cursor, run.frames, gainFirst, gainSecond);
-    run.frames = 0;
-}
-
-// Adds a steady stretch of n frames at p to the run, or starts a new run
-// with it. False when the stretch's frames do not all read inside the loop
-// (say, a turn taken a frame early): it is mixed from the data then.
-bool joinRun(const Sample& sample, RepeatedRun& run, uint64_t p, uint64_t step, float* cursor, int32_t n,
-             double gainFirst, double gainSecond)
-{
-    const uint64_t stride = runStride<true>(step);
-    const uint64_t x = p & stepMask;
     const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
-    const uint64_t span = uint64_t(n - 1) * stride;
-    // The last frame also reads the one after it, the loop's first again.
-    if (x < loopStart || fixedWhole(x + span) >= sample.loopStart + sample.loopLength)
-        return false;
-    const uint64_t repeated = uint64_t(sample.repeatedLength) << fixedFractionBits;
-    const uint64_t continued = run.start + uint64_t(run.frames) * stride;
-    if (run.frames == 0 || x != run.next || continued + span >= repeated) {
-        flushRun(sample, run, step, gainFirst, gainSecond);
-        run.start = x - loopStart;
-        run.cursor = cursor;
+    const uint64_t loopEnd = loopStart + loopLength;
+    const uint64_t stride = runStride<true>(step);
+    const uint64_t x = p & stepMask;
+    // A stride below a loop turns once per crossing; below 2^32, the
+    // division's products stay within 64 bits.
+    constexpr uint64_t divisorLimit = uint64_t(1) << 32;
+    if (stride == 0 || stride >= loopLength || loopLength >= boundaryRange || x < loopStart || p >= loopEnd ||
+        divisor.shifted >= divisorLimit)
+        return ExactTurns{0, 0};
+    // From the first frame's position to the first boundary in the run, the
+    // frames up to its crossing, and how far the crossing frame lies past it.
+    const uint64_t first = loopEnd - x - (step & 1);
+    uint64_t crossing = (first + stride - 1) / stride;
+    uint64_t past = crossing * stride - first;
+    const uint64_t stridesPerLoop = loopLength / stride;
+    const uint64_t loopRemainder = loopLength % stride;
+    uint64_t distance = loopEnd - p;
+    ExactTurns exact{0, 0};
+    for (;;) {
+        const uint64_t a = distance >> boundaryShift;
+        if (crossing > uint64_t(left)) {
+            // The call ends first, and the division agrees.
+            if (a > uint64_t(left - exact.frames) * divisor.shifted)
+                exact.frames = left;
+            break;
+        }
+        // The division's quotient ceil(a / S') must be the frames to the crossing.
+        const uint64_t reach = (crossing - uint64_t(exact.frames)) * divisor.shifted;
+        if (a > reach || a + divisor.shifted <= reach)
+            break;
+        exact.frames = int32_t(crossing);
+        ++exact.turns;
+        if (exact.frames == left)
+            break;
+        // After the turn the boundary lies a loop from the crossing frame.
+        distance = loopLength - past;
+        crossing += stridesPerLoop;
+        if (past < loopRemainder) {
+            crossing += 1;
+            past += stride - loopRemainder;
+        } else {
+            past -= loopRemainder;
+        }
     }
-    run.frames += n;
-    // A usual turn goes back by the loop's length once.
-    run.next = x + span + stride - loopLength;
-    return true;
+    return exact;
+}
+
+// Mixes the frames of exact turns from the loop's repeated frames, where
+// they read the same as from the data: the run's position goes back by
+// whole loops when it would pass the repeated frames' end.
+void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* cursor, int32_t frames,
+                       double gainFirst, double gainSecond)
+{
+    const uint64_t stride = runStride<true>(step);
+    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
+    const uint64_t repeated = uint64_t(sample.repeatedLength) << fixedFractionBits;
+    uint64_t at = x - (uint64_t(sample.loopStart) << fixedFractionBits);
+    while (frames > 0) {
+        // The last frame also reads the one after it, the guard at the end.
+        const uint64_t fitting = (repeated - 1 - at) / stride + 1;
+        const int32_t n = fitting < uint64_t(frames) ? int32_t(fitting) : frames;
+        mixSteady<true>(sample.repeatedLoop, at, step, cursor, n, gainFirst, gainSecond);
+        at = (at + uint64_t(n) * stride) % loopLength;
+        cursor += 2 * n;
+        frames -= n;
+    }
 }
 
 // The stretches of a forward voice on a forward loop up to the call's end,
 // turning at each boundary reached: what the general pass would do for
 // them, with nothing else to decide. A steady voice mixes each stretch at
-// its fixed gains, through runs on the repeated loop where the sample has
-// one; a silent one only moves on. Stops before an unusual stretch (none
-// to mix, or too far to divide) and returns the position; cursor and left
-// move on.
+// its fixed gains; a silent one only moves on. Exact turns go first, in
+// one run (from the repeated frames, when the voice is heard); the rest one
+// stretch at a time. Stops before an unusual stretch (none to mix, or too
+// far to divide) and returns the position; cursor and left move on.
 uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
                          float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
+    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-    const bool repeated = !silent && sample.repeatedLoop != nullptr;
-    RepeatedRun run{};
+    if (silent || sample.repeatedLoop != nullptr) {
+        const ExactTurns exact = countExactTurns(sample, p, step, divisor, left);
+        if (exact.frames > 0) {
+            if (!silent)
+                mixRepeatedFrames(sample, p & stepMask, step, cursor, exact.frames, gainFirst, gainSecond);
+            p = advanceFrames<true>(p, step, exact.frames) - uint64_t(exact.turns) * loopLength;
+            cursor += 2 * exact.frames;
+            left -= exact.frames;
+        }
+    }
     while (left > 0) {
         const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
         if (distance == 0 || distance >= boundaryRange)
@@ -415,7 +464,7 @@ uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const 
         const StretchEnd end = divideAtBoundary(distance, left, divisor);
         if (end.frames == 0)
             break;
-        if (silent || (repeated && joinRun(sample, run, p, step, cursor, end.frames, gainFirst, gainSecond)))
+        if (silent)
             p = advanceFrames<true>(p, step, end.frames);
         else
             p = mixSteadyStretch<true>(sample, p, step, cursor, end.frames, gainFirst, gainSecond, gainFirst,
@@ -427,7 +476,6 @@ uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const 
         if (end.reachesBoundary || p >= loopEnd)
             p = turnForwardLoop(sample, p);
     }
-    flushRun(sample, run, step, gainFirst, gainSecond);
     return p;
 }
 

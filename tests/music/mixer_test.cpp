@@ -423,10 +423,14 @@ TEST(Mixer, RepeatedLoopMixesExactlyAsTheData)
             onData.positionFraction = fixedFraction(start);
             MixChannel onRepeats = onData;
             onRepeats.sample = &fast.sample;
+            // A silent voice skips its turns in one go: it must move alike.
+            MixChannel silent = onData;
+            silent.leftVolume = silent.rightVolume = silent.rampLeft = silent.rampRight = 0;
             std::vector<float> outData(2 * 9000);
             for (size_t i = 0; i < outData.size(); ++i)
                 outData[i] = float(int(i % 199) - 99) * 0.25f;
             std::vector<float> outRepeats = outData;
+            std::vector<float> scratch(outData.size());
             for (int call = 0; call < 6; ++call) {
                 if (call == 3) {
                     // A gain change (a ramp), then silence, then sound again.
@@ -437,13 +441,59 @@ TEST(Mixer, RepeatedLoopMixesExactlyAsTheData)
                 const int32_t frames = call == 5 ? 9000 : int32_t(1 + random() % 1500);
                 mixVoice(onData, outData.data(), frames, settings44k);
                 mixVoice(onRepeats, outRepeats.data(), frames, settings44k);
+                mixVoice(silent, scratch.data(), frames, settings44k);
                 ASSERT_EQ(onRepeats.position, onData.position) << "trial " << trial << ", call " << call;
                 ASSERT_EQ(onRepeats.positionFraction, onData.positionFraction) << trial;
                 ASSERT_EQ(onRepeats.sample != nullptr, onData.sample != nullptr) << trial;
+                ASSERT_EQ(toFixed(silent.position, silent.positionFraction),
+                          toFixed(onData.position, onData.positionFraction))
+                    << "silent, trial " << trial << ", call " << call;
                 ASSERT_EQ(std::memcmp(outRepeats.data(), outData.data(), outData.size() * sizeof(float)), 0)
                     << "loop " << loop.start << "+" << loop.length << ", step " << step << ", trial " << trial
                     << ", call " << call;
             }
+        }
+    }
+}
+
+// A step of 256 x 68972999 units takes 9 steps per loop of 37 frames and
+// 256 units over: the crossing frame lies 256 units less past each boundary
+// than past the one before, until it falls just short of one, where the
+// division turns a frame early. Calls that end on every frame around there.
+TEST(Mixer, RepeatedLoopTurnsAFrameEarlyAsTheData)
+{
+    constexpr uint32_t loopStart = 3;
+    constexpr uint32_t loopLength = 37;
+    std::vector<int16_t> values(loopStart + loopLength + 5);
+    for (size_t i = 0; i < values.size(); ++i)
+        values[i] = int16_t(i * 997 % 6000 - 3000);
+    TestSample plain(values, loopModeForward, loopStart, loopLength);
+    TestSample fast(values, loopModeForward, loopStart, loopLength);
+    repeatLoop(fast.sample);
+    const std::unique_ptr<int16_t[]> repeated(fast.sample.repeatedLoop);
+    const uint64_t step = uint64_t(256) * 68972999;
+    ASSERT_EQ((uint64_t(loopLength) << 32) - 9 * step, 256u);
+    // The first crossing lies 856 units past the loop's end, then 600, 344,
+    // 88, and then the frame before the fifth falls 168 units short.
+    const uint64_t start = ((uint64_t(loopStart) + loopLength) << 32) - 2 * step + 856;
+    for (int32_t frames = 1; frames < 120; ++frames) {
+        MixChannel onData = steadyVoice(plain.sample, step, 70, 20);
+        onData.position = fixedWhole(start);
+        onData.positionFraction = fixedFraction(start);
+        MixChannel onRepeats = onData;
+        onRepeats.sample = &fast.sample;
+        MixChannel silent = onData;
+        silent.leftVolume = silent.rightVolume = silent.rampLeft = silent.rampRight = 0;
+        std::vector<float> outData(2 * 120, 0.5f);
+        std::vector<float> outRepeats = outData;
+        for (int call = 0; call < 3; ++call) {
+            mixVoice(onData, outData.data(), frames, settings44k);
+            mixVoice(onRepeats, outRepeats.data(), frames, settings44k);
+            mixVoice(silent, outRepeats.data(), frames, settings44k);
+            const uint64_t expected = toFixed(onData.position, onData.positionFraction);
+            ASSERT_EQ(toFixed(onRepeats.position, onRepeats.positionFraction), expected) << frames << ", " << call;
+            ASSERT_EQ(toFixed(silent.position, silent.positionFraction), expected) << frames << ", " << call;
+            ASSERT_EQ(outRepeats, outData) << frames << ", " << call;
         }
     }
 }
