@@ -21,7 +21,7 @@ void loadTextures()
         glPixelStorei(GL_UNPACK_ALIGNMENT, bitmapRowAlignment);
         glBindTexture(GL_TEXTURE_2D, demoTextures[slot]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, demoTextureMinFilter);
         gluBuild2DMipmaps(GL_TEXTURE_2D, bgrComponents, bitmap.width, bitmap.height, GL_BGR_EXT,
                           GL_UNSIGNED_BYTE, bitmap.rows);
         releaseBitmapPixels(&bitmap);

@@ -13,6 +13,9 @@ inline constexpr int demoTextureCount = 4;
 // Bitmap resource of each slot, in slot order (not the order of the ids).
 inline constexpr int textureBitmapIds[demoTextureCount] = {151, 150, 152, 164};
 
+// Every texture's minifying filter: trilinear over the mipmap chain.
+inline constexpr GLint demoTextureMinFilter = GL_LINEAR_MIPMAP_LINEAR;
+
 // Texture names, generated together by loadTextures.
 extern GLuint demoTextures[demoTextureCount];
 
