@@ -555,8 +555,10 @@ void repeatLoop(Sample& sample)
     const uint32_t copies = (repeatedLoopFrames + sample.loopLength - 1) / sample.loopLength;
     const uint32_t length = copies * sample.loopLength;
     int16_t* frames = new int16_t[sampleDataLength(length)]();
-    for (uint32_t i = 0; i <= length; ++i)
-        frames[i] = sample.data[sample.loopStart + i % sample.loopLength];
+    for (uint32_t copy = 0; copy < copies; ++copy)
+        std::memcpy(frames + copy * sample.loopLength, sample.data + sample.loopStart,
+                    sample.loopLength * sizeof(int16_t));
+    frames[length] = sample.data[sample.loopStart];
     sample.repeatedLoop = frames;
     sample.repeatedLength = length;
 }
