@@ -216,8 +216,8 @@ bool buildProgram(int variant, ShaderProgram* out)
 bool sendUniforms()
 {
     // An image-less texture switches texturing off, as in GL 1.1.
-    const bool textured = layer.texturing && layer.boundTexture < layer.textureHasImage.size() &&
-                          layer.textureHasImage[layer.boundTexture];
+    const bool textured = layer.texturing && layer.boundTexture < layer.textures.size() &&
+                          layer.textures[layer.boundTexture].hasImage;
     const int fog = fogModeCode();
     const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2);
     ShaderProgram& p = programs[variant];
@@ -429,12 +429,22 @@ bool startGl11Layer()
 }
 
 void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_t first, int32_t count,
-               OwnAttributes own)
+               OwnAttributes own, bool magnified)
 {
     if (!layer.ready || !layer.rasterising || count <= 0 || vertexBuffer == 0)
         return;
     if (!sendUniforms())
         return;
+    if (layer.texturing && layer.boundTexture < layer.textures.size()) {
+        // A draw that only magnifies samples level 0 with the magnification
+        // filter, as GL would, without the cost of choosing among mipmaps.
+        TextureRecord& texture = layer.textures[layer.boundTexture];
+        const GLenum filter = magnified ? texture.magFilter : texture.minFilter;
+        if (texture.appliedMinFilter != filter) {
+            emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+            texture.appliedMinFilter = filter;
+        }
+    }
     bindArrayBuffer(vertexBuffer);
     bindIndexBuffer(indexBuffer);
     const GLsizei stride = sizeof(LayerVertex);
@@ -541,8 +551,9 @@ void flushImmediate()
             bindIndexBuffer(layer.streamIndexBuffer);
             emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
                                     indices.data(), GL_STREAM_DRAW);
+            const bool magnified = !lines && layer.texturing && magnifiesTexture(g, indices);
             drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, lines, 0, int32_t(indices.size()),
-                      OwnAttributes{true, true, true});
+                      OwnAttributes{true, true, true}, magnified);
         }
     }
     g.vertices.clear();

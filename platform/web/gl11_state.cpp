@@ -55,7 +55,9 @@ bool webglKnows(GLenum capability)
 void resetGl11State()
 {
     std::vector<DisplayList>().swap(layer.lists);
-    std::vector<bool>().swap(layer.textureHasImage);
+    forgetShapeLists();
+    std::vector<TextureRecord>().swap(layer.textures);
+    layer.viewportWidth = layer.viewportHeight = 0;
     layer.immediate = LayerGeometry{};
     layer.listGeometry = LayerGeometry{};
     layer.stepPrimitives.clear();
@@ -408,6 +410,8 @@ void glBlendFunc(GLenum source, GLenum destination)
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
+    layer.viewportWidth = width;
+    layer.viewportHeight = height;
     emscripten_glViewport(x, y, width, height);
 }
 

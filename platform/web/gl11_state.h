@@ -54,6 +54,14 @@ struct ListStep {
     float boxMin[3], boxMax[3];  // bounds of the step's vertices, for skipping unseen ones
 };
 
+// What the layer knows of a texture name.
+struct TextureRecord {
+    bool hasImage;
+    int32_t width, height;  // of level 0
+    GLenum minFilter, magFilter;
+    GLenum appliedMinFilter;  // the one WebGL has now
+};
+
 struct DisplayList {
     std::vector<ListStep> steps;
     uint32_t vertexBuffer;
@@ -94,7 +102,8 @@ struct LayerState {
     GLenum polygonModeFront, polygonModeBack;
     GLint unpackAlignment;
     uint32_t boundTexture;
-    std::vector<bool> textureHasImage;  // by texture name
+    std::vector<TextureRecord> textures;  // by texture name
+    int32_t viewportWidth, viewportHeight;
     // Display lists by name; name 0 is never given.
     std::vector<DisplayList> lists;
     uint32_t listBase;
@@ -152,9 +161,23 @@ bool foldQuadStrips(const LayerGeometry& g, const std::vector<ListPrimitive>& pr
 // picture: no blending, and a depth test that keeps the nearest fragment.
 bool drawingOrderFree();
 
-// Draws index ranges of a vertex buffer with the current state.
+// Forgets the lists that GLU's quadrics were compiled into (the context and
+// its lists have gone).
+void forgetShapeLists();
+
+// The record of a texture name, made on first use.
+TextureRecord& textureRecord(uint32_t name);
+
+// Whether every fragment of the given triangles (vertices of the immediate
+// batch, under the current matrices and viewport) magnifies the bound
+// texture, with room to spare: GL then samples with the magnification filter
+// whatever the minification filter, so mipmaps can be left out.
+bool magnifiesTexture(const LayerGeometry& g, const std::vector<uint16_t>& triangles);
+
+// Draws index ranges of a vertex buffer with the current state; magnified
+// tells that every fragment magnifies the texture.
 void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_t first, int32_t count,
-               OwnAttributes own);
+               OwnAttributes own, bool magnified = false);
 
 // Whether edges, not filled triangles, are drawn in the current polygon mode.
 bool drawingLines();

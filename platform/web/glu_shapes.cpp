@@ -4,6 +4,7 @@
 #include "platform/web/gl11_state.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 struct GLUquadric {
@@ -46,7 +47,62 @@ void sliceAngles(int slices, std::vector<float>* sines, std::vector<float>* cosi
     (*cosines)[size_t(slices)] = (*cosines)[0];
 }
 
+void buildCylinder(const GLUquadric& q, GLdouble baseRadius, GLdouble topRadius, GLdouble height, GLint slices,
+                   GLint stacks);
+void buildSphere(const GLUquadric& q, GLdouble radius, GLint slices, GLint stacks);
+
+// Everything that shapes a quadric's vertices.
+struct ShapeKey {
+    int kind;  // 0 cylinder, 1 sphere
+    double sizes[3];
+    GLint slices, stacks;
+    GLenum normals, orientation;
+    bool textureCoords;
+
+    bool operator==(const ShapeKey& o) const
+    {
+        return kind == o.kind && sizes[0] == o.sizes[0] && sizes[1] == o.sizes[1] && sizes[2] == o.sizes[2] &&
+               slices == o.slices && stacks == o.stacks && normals == o.normals && orientation == o.orientation &&
+               textureCoords == o.textureCoords;
+    }
+};
+
+// Lists made for quadrics drawn outside a list, by shape.
+std::vector<std::pair<ShapeKey, GLuint>> shapeLists;
+
+// Draws a quadric: outside a list, from a list of its own that is compiled
+// on the shape's first draw, so that its vertices are made and uploaded once
+// rather than every frame (the list keeps the current colour, and the normal
+// and texture coordinate left current, as drawing it directly would).
+template <typename Build>
+void drawShape(const ShapeKey& key, Build build)
+{
+    if (layer.compilingList != 0) {
+        build();
+        return;
+    }
+    GLuint name = 0;
+    for (const auto& entry : shapeLists)
+        if (entry.first == key)
+            name = entry.second;
+    if (name == 0) {
+        name = glGenLists(1);
+        if (name == 0)
+            return;
+        glNewList(name, GL_COMPILE);
+        build();
+        glEndList();
+        shapeLists.emplace_back(key, name);
+    }
+    glCallList(name);
+}
+
 }  // namespace
+
+void forgetShapeLists()
+{
+    shapeLists.clear();
+}
 
 extern "C" {
 
@@ -114,13 +170,35 @@ void gluQuadricOrientation(GLUquadric* quadric, GLenum orientation)
 
 void gluQuadricDrawStyle(GLUquadric*, GLenum) {}
 
-// An open cylinder along +z as quad strips, stack by stack (filled style,
-// smooth or no normals).
 void gluCylinder(GLUquadric* quadric, GLdouble baseRadius, GLdouble topRadius, GLdouble height, GLint slices,
                  GLint stacks)
 {
     if (quadric == nullptr || slices < 2 || stacks < 1 || layer.inPrimitive)
         return;
+    const ShapeKey key{0, {baseRadius, topRadius, height}, slices, stacks, quadric->normals, quadric->orientation,
+                       quadric->textureCoords};
+    drawShape(key, [&] { buildCylinder(*quadric, baseRadius, topRadius, height, slices, stacks); });
+}
+
+void gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
+{
+    if (quadric == nullptr || slices < 2 || stacks < 1 || layer.inPrimitive)
+        return;
+    const ShapeKey key{1, {radius, 0.0, 0.0}, slices, stacks, quadric->normals, quadric->orientation,
+                       quadric->textureCoords};
+    drawShape(key, [&] { buildSphere(*quadric, radius, slices, stacks); });
+}
+
+}  // extern "C"
+
+namespace {
+
+// An open cylinder along +z as quad strips, stack by stack (filled style,
+// smooth or no normals).
+void buildCylinder(const GLUquadric& q, GLdouble baseRadius, GLdouble topRadius, GLdouble height, GLint slices,
+                   GLint stacks)
+{
+    const GLUquadric* quadric = &q;
     const float deltaRadius = float(baseRadius - topRadius);
     const float length = float(std::sqrt(double(deltaRadius) * deltaRadius + height * height));
     if (length == 0.0f)
@@ -162,15 +240,13 @@ void gluCylinder(GLUquadric* quadric, GLdouble baseRadius, GLdouble topRadius, G
         }
         endPrimitive();
     }
-    flushImmediate();
 }
 
 // A sphere about the origin as quad strips from the +z pole down (filled
 // style with texture coordinates; without them the poles are fans).
-void gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
+void buildSphere(const GLUquadric& q, GLdouble radius, GLint slices, GLint stacks)
 {
-    if (quadric == nullptr || slices < 2 || stacks < 1 || layer.inPrimitive)
-        return;
+    const GLUquadric* quadric = &q;
     const bool outside = quadric->orientation == GLU_OUTSIDE;
     const bool smooth = quadric->normals != GLU_NONE;
     std::vector<float> sines, cosines;
@@ -233,7 +309,6 @@ void gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
             vertexAt(i, stacks - 1);
         endPrimitive();
     }
-    flushImmediate();
 }
 
-}  // extern "C"
+}  // namespace

@@ -8,6 +8,9 @@
 
 namespace {
 
+// GL's initial filters, and no image.
+constexpr TextureRecord initialTexture{false, 0, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_NEAREST_MIPMAP_LINEAR};
+
 // Bytes per pixel of an upload format; 0 when it is not supported.
 int bytesPerPixel(GLenum format)
 {
@@ -61,11 +64,12 @@ void uploadLevel(GLint level, GLenum format, GLsizei width, GLsizei height, cons
     emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, layer.unpackAlignment);
 }
 
-void noteImage()
+void noteImage(GLsizei width, GLsizei height)
 {
-    if (layer.boundTexture >= layer.textureHasImage.size())
-        layer.textureHasImage.resize(layer.boundTexture + 1, false);
-    layer.textureHasImage[layer.boundTexture] = true;
+    TextureRecord& texture = textureRecord(layer.boundTexture);
+    texture.hasImage = true;
+    texture.width = width;
+    texture.height = height;
 }
 
 // GLU's halving: each texel is the rounded mean of the 2 x 2 (or, once a side
@@ -113,6 +117,13 @@ int powerOfTwoBelow(int n)
 
 }  // namespace
 
+TextureRecord& textureRecord(uint32_t name)
+{
+    if (name >= layer.textures.size())
+        layer.textures.resize(size_t(name) + 1, initialTexture);
+    return layer.textures[name];
+}
+
 extern "C" {
 
 void glGenTextures(GLsizei count, GLuint* textures)
@@ -123,8 +134,8 @@ void glGenTextures(GLsizei count, GLuint* textures)
 void glDeleteTextures(GLsizei count, const GLuint* textures)
 {
     for (GLsizei i = 0; i < count; ++i)
-        if (textures[i] < layer.textureHasImage.size())
-            layer.textureHasImage[textures[i]] = false;
+        if (textures[i] < layer.textures.size())
+            layer.textures[textures[i]] = initialTexture;
     emscripten_glDeleteTextures(count, textures);
 }
 
@@ -143,6 +154,11 @@ void glTexParameteri(GLenum target, GLenum name, GLint value)
     // WebGL has no GL_CLAMP: its nearest relative is clamping to the edge.
     if ((name == GL_TEXTURE_WRAP_S || name == GL_TEXTURE_WRAP_T) && value == GL_CLAMP)
         value = GL_CLAMP_TO_EDGE;
+    TextureRecord& texture = textureRecord(layer.boundTexture);
+    if (name == GL_TEXTURE_MIN_FILTER)
+        texture.minFilter = texture.appliedMinFilter = GLenum(value);
+    else if (name == GL_TEXTURE_MAG_FILTER)
+        texture.magFilter = GLenum(value);
     emscripten_glTexParameteri(target, name, value);
 }
 
@@ -174,7 +190,7 @@ void glTexImage2D(GLenum target, GLint level, GLint, GLsizei width, GLsizei heig
         return;
     uploadLevel(level, tightFormat, width, height, tight.data());
     if (level == 0)
-        noteImage();
+        noteImage(width, height);
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -201,6 +217,7 @@ GLint gluBuild2DMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLe
         level.swap(scaled);
         w = pw, h = ph;
     }
+    noteImage(w, h);
     std::vector<uint8_t> next;
     for (GLint index = 0;; ++index) {
         uploadLevel(index, levelFormat, w, h, level.data());
@@ -209,7 +226,6 @@ GLint gluBuild2DMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLe
         halve(level, w, h, components, &next, &w, &h);
         level.swap(next);
     }
-    noteImage();
     return 0;
 }
 
