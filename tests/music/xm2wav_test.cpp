@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <vector>
 
@@ -77,6 +78,42 @@ TEST(Xm2wav, RendersAStandardWavFile)
         peak = std::max(peak, std::abs(int(int16_t(wav[i] | wav[i + 1] << 8))));
     EXPECT_GT(peak, 1000);
     std::remove(in.c_str());
+    std::remove(out.c_str());
+}
+
+// An output that is not a regular file (here a pipe; /dev/null alike) is
+// written through, not replaced by a finished file renamed over it: the
+// reader gets the whole WAV, its sizes right from the start.
+TEST(Xm2wav, WritesThroughToAPipeInsteadOfReplacingIt)
+{
+    SongBuild spec;
+    BuiltSample sample;
+    sample.data = deltaEncode8(std::vector<int8_t>(400, 50));
+    spec.instruments.push_back(singleSampleInstrument(sample));
+    cellAt(spec.patterns[0], 0, 0, 0) = BuiltCell{49, 1, 0, 0, 0};
+    const std::string in = tempPath("xm2wav_pipe.xm");
+    const std::string pipe = tempPath("xm2wav_pipe.fifo");
+    const std::string out = tempPath("xm2wav_pipe.wav");
+    writeFile(in, buildXm(spec));
+    std::remove(pipe.c_str());
+    std::remove(out.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    // The reader gives up after a while if nothing ever opens the pipe.
+    const std::string command = "timeout 60 cat " + pipe + " >" + out + " & " + std::string(XM2WAV_PATH) + " " + in +
+                                " " + pipe + " --seconds 0.25 2>" + tempPath("xm2wav_pipe.txt") +
+                                "; status=$?; wait; exit $status";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    struct stat info {};
+    ASSERT_EQ(stat(pipe.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    const std::vector<uint8_t> wav = readFile(out);
+    ASSERT_EQ(wav.size(), 44u + 11025u * 4u);
+    EXPECT_EQ(le32(wav, 4), 36u + 11025u * 4u);
+    EXPECT_EQ(le32(wav, 40), 11025u * 4u);
+    std::remove(in.c_str());
+    std::remove(pipe.c_str());
     std::remove(out.c_str());
 }
 

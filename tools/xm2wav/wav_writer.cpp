@@ -38,9 +38,10 @@ void putTag(WavWriter& wav, const char* tag)
 
 }  // namespace
 
-bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
+bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels, uint32_t expectedFrames)
 {
-    wav = WavWriter{std::fopen(path, "wb"), nullptr, rate, channels, 0, false};
+    const uint32_t expectedBytes = expectedFrames * uint32_t(channels) * (bitsPerSample / 8);
+    wav = WavWriter{std::fopen(path, "wb"), nullptr, rate, channels, 0, expectedBytes, false};
     if (wav.file == nullptr)
         return false;
     // Given no buffer of its own, the C library keeps its usual few
@@ -50,7 +51,7 @@ bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
         std::setvbuf(wav.file, wav.buffer, _IOFBF, writeBufferBytes);
     const uint16_t blockAlign = uint16_t(channels * bitsPerSample / 8);
     putTag(wav, "RIFF");
-    put32(wav, 0);
+    put32(wav, headerBytesAfterRiffSize + expectedBytes);
     putTag(wav, "WAVE");
     putTag(wav, "fmt ");
     put32(wav, fmtChunkSize);
@@ -61,11 +62,9 @@ bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels)
     put16(wav, blockAlign);
     put16(wav, bitsPerSample);
     putTag(wav, "data");
-    put32(wav, 0);
-    if (wav.failed) {
+    put32(wav, expectedBytes);
+    if (wav.failed)
         closeWav(wav);
-        std::remove(path);
-    }
     return !wav.failed;
 }
 
@@ -100,14 +99,16 @@ bool closeWav(WavWriter& wav)
 {
     if (wav.file == nullptr)
         return false;
-    if (std::fseek(wav.file, riffSizeOffset, SEEK_SET) == 0)
-        put32(wav, headerBytesAfterRiffSize + wav.dataBytes);
-    else
-        wav.failed = true;
-    if (std::fseek(wav.file, dataSizeOffset, SEEK_SET) == 0)
-        put32(wav, wav.dataBytes);
-    else
-        wav.failed = true;
+    if (wav.dataBytes != wav.headerDataBytes) {
+        if (std::fseek(wav.file, riffSizeOffset, SEEK_SET) == 0)
+            put32(wav, headerBytesAfterRiffSize + wav.dataBytes);
+        else
+            wav.failed = true;
+        if (std::fseek(wav.file, dataSizeOffset, SEEK_SET) == 0)
+            put32(wav, wav.dataBytes);
+        else
+            wav.failed = true;
+    }
     if (std::fclose(wav.file) != 0)
         wav.failed = true;
     wav.file = nullptr;

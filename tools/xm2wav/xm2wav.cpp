@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -67,6 +68,16 @@ int parseOptions(int argc, char** argv, Options& options)
     return 0;
 }
 
+// True when path names something other than a regular file, such as
+// /dev/null or a pipe: the sound is written straight to it, as renaming a
+// finished file over it would replace it.
+bool isSpecialFile(const char* path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
+}
+
 void showProgress(int64_t done, int64_t total)
 {
     const int filled = int(done * progressWidth / (total > 0 ? total : 1));
@@ -100,18 +111,21 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // Written under a temporary name and renamed once complete, so that a
-    // failed render leaves no output file.
-    const std::string temporary = std::string(options.output) + ".part";
+    // A file is written under a temporary name and renamed once complete,
+    // so that a failed render leaves no output file.
+    const bool inPlace = isSpecialFile(options.output);
+    const std::string temporary = inPlace ? std::string(options.output) : std::string(options.output) + ".part";
+    const int64_t totalFrames = int64_t(options.seconds * renderRate + 0.5);
     WavWriter wav{};
-    if (!openWav(wav, temporary.c_str(), renderRate, 2)) {
+    if (!openWav(wav, temporary.c_str(), renderRate, 2, uint32_t(totalFrames))) {
+        if (!inPlace)
+            std::remove(temporary.c_str());
         std::fprintf(stderr, "xm2wav: %s: cannot write\n", temporary.c_str());
         freeModule(song);
         return 1;
     }
 
     const bool progress = isatty(STDERR_FILENO) != 0;
-    const int64_t totalFrames = int64_t(options.seconds * renderRate + 0.5);
     const auto start = std::chrono::steady_clock::now();
     int64_t written = 0;
     int32_t lastPercent = -1;
@@ -139,8 +153,9 @@ int main(int argc, char** argv)
         std::fputc('\n', stderr);
     freeModule(song);
 
-    if (!closeWav(wav) || std::rename(temporary.c_str(), options.output) != 0) {
-        std::remove(temporary.c_str());
+    if (!closeWav(wav) || (!inPlace && std::rename(temporary.c_str(), options.output) != 0)) {
+        if (!inPlace)
+            std::remove(temporary.c_str());
         std::fprintf(stderr, "xm2wav: %s: cannot write\n", options.output);
         return 1;
     }
