@@ -402,14 +402,12 @@ ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, cons
         if (exact.frames == left)
             break;
         // After the turn the boundary lies a loop from the crossing frame.
+        // Whether the remainder carries into one more stride follows no
+        // pattern a branch predictor could learn: computed without a branch.
         distance = loopLength - past;
-        crossing += stridesPerLoop;
-        if (past < loopRemainder) {
-            crossing += 1;
-            past += stride - loopRemainder;
-        } else {
-            past -= loopRemainder;
-        }
+        const uint64_t carry = past < loopRemainder ? 1 : 0;
+        crossing += stridesPerLoop + carry;
+        past += carry * stride - loopRemainder;
     }
     return exact;
 }
@@ -424,6 +422,11 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
     const uint64_t repeated = uint64_t(sample.repeatedLength) << fixedFractionBits;
     uint64_t at = x - (uint64_t(sample.loopStart) << fixedFractionBits);
+    // Usually all the frames fit.
+    if (uint64_t(frames - 1) * stride < repeated - at) {
+        mixSteady<true>(sample.repeatedLoop, at, step, cursor, frames, gainFirst, gainSecond);
+        return;
+    }
     while (frames > 0) {
         // The last frame also reads the one after it, the guard at the end.
         const uint64_t fitting = (repeated - 1 - at) / stride + 1;
@@ -433,6 +436,25 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
         cursor += 2 * n;
         frames -= n;
     }
+}
+
+// Runs a forward voice's exact turns on a forward loop from p, when it is
+// silent or has repeated frames to mix them from; returns the position
+// after them. Cursor and left move on.
+uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
+                       float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
+{
+    if (!silent && sample.repeatedLoop == nullptr)
+        return p;
+    const ExactTurns exact = countExactTurns(sample, p, step, divisor, left);
+    if (exact.frames == 0)
+        return p;
+    if (!silent)
+        mixRepeatedFrames(sample, p & stepMask, step, cursor, exact.frames, gainFirst, gainSecond);
+    cursor += 2 * exact.frames;
+    left -= exact.frames;
+    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
+    return advanceFrames<true>(p, step, exact.frames) - uint64_t(exact.turns) * loopLength;
 }
 
 // The stretches of a forward voice on a forward loop up to the call's end,
@@ -445,18 +467,8 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
 uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
                          float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
-    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-    if (silent || sample.repeatedLoop != nullptr) {
-        const ExactTurns exact = countExactTurns(sample, p, step, divisor, left);
-        if (exact.frames > 0) {
-            if (!silent)
-                mixRepeatedFrames(sample, p & stepMask, step, cursor, exact.frames, gainFirst, gainSecond);
-            p = advanceFrames<true>(p, step, exact.frames) - uint64_t(exact.turns) * loopLength;
-            cursor += 2 * exact.frames;
-            left -= exact.frames;
-        }
-    }
+    p = runExactTurns(sample, p, step, divisor, cursor, left, silent, gainFirst, gainSecond);
     while (left > 0) {
         const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
         if (distance == 0 || distance >= boundaryRange)
@@ -632,6 +644,24 @@ void storeRampGains(MixChannel& voice, int32_t frames, double currentFirst, doub
 // gains on target), or none of these (the odd frame of a ramp's end).
 enum class StretchKind { other, steady, silent };
 
+// The fixed gains of a voice without a ramp, as its stretches take them.
+double targetGain(int32_t volume)
+{
+    return double(float(volume) * inverse255);
+}
+
+// What the voice's next stretch will be, from its ramp and gains.
+StretchKind nextStretchKind(const MixChannel& voice)
+{
+    if (isSilent(voice))
+        return StretchKind::silent;
+    const bool onTarget = double(float(float(voice.rampLeft) * inverse256) * inverse255) ==
+                              targetGain(voice.leftVolume) &&
+                          double(float(float(voice.rampRight) * inverse256) * inverse255) ==
+                              targetGain(voice.rightVolume);
+    return voice.rampFramesLeft == 0 && onTarget ? StretchKind::steady : StretchKind::other;
+}
+
 // Mixes (or, silent, skips) one stretch and moves the pass on by it.
 StretchKind mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
 {
@@ -675,8 +705,8 @@ void turnAtBoundary(MixChannel& voice, VoicePass& pass, StretchKind kind)
     if (sample.loopLength != 0 && sample.loopMode == loopModeForward) {
         pass.p = turnForwardLoop(sample, pass.p);
         if (voice.direction != directionBackward && kind != StretchKind::other) {
-            const double gainFirst = double(float(voice.leftVolume) * inverse255);
-            const double gainSecond = double(float(voice.rightVolume) * inverse255);
+            const double gainFirst = targetGain(voice.leftVolume);
+            const double gainSecond = targetGain(voice.rightVolume);
             pass.p = runForwardTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left,
                                      kind == StretchKind::silent, gainFirst, gainSecond);
         }
@@ -686,6 +716,20 @@ void turnAtBoundary(MixChannel& voice, VoicePass& pass, StretchKind kind)
         pass.p = 0;
         voice.sample = nullptr;
     }
+}
+
+// A steady or silent forward voice on a forward loop starts the call with
+// its exact turns, as after any turn.
+void startWithExactTurns(MixChannel& voice, VoicePass& pass)
+{
+    const Sample& sample = *voice.sample;
+    if (voice.direction == directionBackward || sample.loopMode != loopModeForward || sample.loopLength == 0)
+        return;
+    const StretchKind kind = nextStretchKind(voice);
+    if (kind == StretchKind::other)
+        return;
+    pass.p = runExactTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left, kind == StretchKind::silent,
+                           targetGain(voice.leftVolume), targetGain(voice.rightVolume));
 }
 
 // True when the pass stands at or beyond its boundary, which a stretch cut
@@ -706,7 +750,9 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
         return;
     const uint64_t step = toFixed(voice.step, voice.stepFraction);
     VoicePass pass{toFixed(voice.position, voice.positionFraction), step, stepDivisor(step), dest, frames, 0};
-    while (voice.sample != nullptr) {
+    setUpRamp(voice, settings);
+    startWithExactTurns(voice, pass);
+    while (voice.sample != nullptr && pass.left > 0) {
         StretchEnd end = nextStretch(voice, pass);
         setUpRamp(voice, settings);
         const bool cutByRamp = cutAtRampEnd(voice, end);
