@@ -64,6 +64,7 @@ const char* const fragmentShaderSource = R"(
 uniform sampler2D picture;
 uniform vec4 fogColor;
 uniform vec3 fogParameters; // density, start, end
+uniform vec4 blendFactors;  // source and destination factor, each as a + b * alpha
 varying vec4 frontColor;
 varying vec2 texturePoint;
 varying float fogDistance;
@@ -83,18 +84,29 @@ void main() {
 #ifdef FOG
     c.rgb = mix(fogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
 #endif
+#ifdef BLEND_TWICE
+    // Blending with source factor s and destination factor d twice gives
+    // c s (1 + d) + destination d^2: drawn with (ONE, SRC_ALPHA), this is
+    // the fragment that does it in one pass (a source term clamped at 1
+    // leaves the clamped result at 1 either way).
+    c = clamp(c, 0.0, 1.0);
+    float s = blendFactors.x + blendFactors.y * c.a;
+    float d = blendFactors.z + blendFactors.w * c.a;
+    gl_FragColor = vec4(c.rgb * s * (1.0 + d), d * d);
+#else
     gl_FragColor = c;
+#endif
 }
 )";
 
 struct Uniforms {
     GLint modelview, projection, normalMatrix, light0, colorMaterial, normalizeNormals;
-    GLint picture, fogColor, fogParameters;
+    GLint picture, fogColor, fogParameters, blendFactors;
 };
 
 // Programs by variant: bit 0 lighting, bit 1 texturing, bits 2-3 the fog
-// mode (0 off, 1 linear, 2 exp, 3 exp2).
-constexpr int programVariants = 16;
+// mode (0 off, 1 linear, 2 exp, 3 exp2), bit 4 blending twice.
+constexpr int programVariants = 32;
 struct ShaderProgram {
     GLuint program;
     Uniforms uniforms;
@@ -153,6 +165,13 @@ void normalMatrixOf(const float* m, float* out)
     out[6] = co20 * r, out[7] = co21 * r, out[8] = co22 * r;
 }
 
+// A blend factor that depends on the fragment alone, as a + b * alpha.
+void blendFactorTerms(GLenum factor, float* terms)
+{
+    terms[0] = factor == GL_ONE || factor == GL_ONE_MINUS_SRC_ALPHA ? 1.0f : 0.0f;
+    terms[1] = factor == GL_SRC_ALPHA ? 1.0f : factor == GL_ONE_MINUS_SRC_ALPHA ? -1.0f : 0.0f;
+}
+
 int fogModeCode()
 {
     if (!layer.fog)
@@ -175,6 +194,8 @@ bool buildProgram(int variant, ShaderProgram* out)
     static const char* const fogDefines[] = {"", "#define FOG\n#define FOG_LINEAR\n", "#define FOG\n#define FOG_EXP\n",
                                              "#define FOG\n#define FOG_EXP2\n"};
     defines += fogDefines[(variant >> 2) & 3];
+    if (variant & 16)
+        defines += "#define BLEND_TWICE\n";
     const std::string vertexSource = defines + vertexShaderSource;
     const std::string fragmentSource = defines + fragmentShaderSource;
     const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource.c_str());
@@ -204,6 +225,7 @@ bool buildProgram(int variant, ShaderProgram* out)
         emscripten_glGetUniformLocation(program, "picture"),
         emscripten_glGetUniformLocation(program, "fogColor"),
         emscripten_glGetUniformLocation(program, "fogParameters"),
+        emscripten_glGetUniformLocation(program, "blendFactors"),
     };
     emscripten_glUseProgram(program);
     emscripten_glUniform1i(out->uniforms.picture, 0);
@@ -219,7 +241,7 @@ bool sendUniforms()
     const bool textured = layer.texturing && layer.boundTexture < layer.textures.size() &&
                           layer.textures[layer.boundTexture].hasImage;
     const int fog = fogModeCode();
-    const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2);
+    const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2) | (layer.blendingTwice ? 16 : 0);
     ShaderProgram& p = programs[variant];
     if (p.program == 0 && !buildProgram(variant, &p))
         return false;
@@ -241,6 +263,12 @@ bool sendUniforms()
         emscripten_glUniform1f(u.light0, layer.light0 ? 1.0f : 0.0f);
         emscripten_glUniform1f(u.colorMaterial, layer.colorMaterial ? 1.0f : 0.0f);
         emscripten_glUniform1f(u.normalizeNormals, layer.normalize ? 1.0f : 0.0f);
+    }
+    if (layer.blendingTwice) {
+        float factors[4];
+        blendFactorTerms(layer.blendSource, &factors[0]);
+        blendFactorTerms(layer.blendDestination, &factors[2]);
+        emscripten_glUniform4fv(u.blendFactors, 1, factors);
     }
     if (fog != 0) {
         emscripten_glUniform4fv(u.fogColor, 1, layer.fogColor);
@@ -331,10 +359,12 @@ bool isLineMode(GLenum mode)
 
 // Uploads a list's geometry once: vertices, then the triangle indices
 // followed by the line indices.
-void uploadList(DisplayList& list, const LayerGeometry& g, const std::vector<uint16_t>& folded)
+void uploadList(DisplayList& list, const LayerGeometry& g, const std::vector<uint16_t>& folded,
+                const std::vector<uint16_t>& paired)
 {
     list.lineIndexOffset = int32_t(g.triangles.size());
     list.foldedIndexOffset = int32_t(g.triangles.size() + g.lines.size());
+    list.pairedIndexOffset = list.foldedIndexOffset + int32_t(folded.size());
     if (g.vertices.empty())
         return;
     GLuint buffers[2];
@@ -347,6 +377,7 @@ void uploadList(DisplayList& list, const LayerGeometry& g, const std::vector<uin
     std::vector<uint16_t> indices(g.triangles);
     indices.insert(indices.end(), g.lines.begin(), g.lines.end());
     indices.insert(indices.end(), folded.begin(), folded.end());
+    indices.insert(indices.end(), paired.begin(), paired.end());
     bindIndexBuffer(list.indexBuffer);
     emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                             GL_STATIC_DRAW);
@@ -389,8 +420,24 @@ void runList(GLuint name)
         } else if (!layer.rasterising || boxOutOfView(step.boxMin, step.boxMax)) {
             continue;
         } else if (drawingLines()) {
-            drawBatch(list.vertexBuffer, list.indexBuffer, true, list.lineIndexOffset + step.lineFirst,
-                      step.lineCount, step.own);
+            const EdgeRepeat repeat = step.twiceCount > 0 ? edgeRepeat() : EdgeRepeat::drawTwice;
+            if (repeat == EdgeRepeat::drawTwice) {
+                drawBatch(list.vertexBuffer, list.indexBuffer, true, list.lineIndexOffset + step.lineFirst,
+                          step.lineCount, step.own);
+                continue;
+            }
+            drawBatch(list.vertexBuffer, list.indexBuffer, true, list.pairedIndexOffset + step.onceFirst,
+                      step.onceCount, step.own);
+            if (repeat == EdgeRepeat::blendTwice) {
+                layer.blendingTwice = true;
+                emscripten_glBlendFunc(GL_ONE, GL_SRC_ALPHA);
+            }
+            drawBatch(list.vertexBuffer, list.indexBuffer, true, list.pairedIndexOffset + step.twiceFirst,
+                      step.twiceCount, step.own);
+            if (repeat == EdgeRepeat::blendTwice) {
+                layer.blendingTwice = false;
+                emscripten_glBlendFunc(layer.blendSource, layer.blendDestination);
+            }
         } else if (step.foldedCount > 0 && drawingOrderFree()) {
             drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
                       step.foldedCount, step.own);
@@ -597,6 +644,15 @@ void closeListStep()
         layer.listFolded.insert(layer.listFolded.end(), folded.begin(), folded.end());
     }
     layer.stepPrimitives.clear();
+    std::vector<uint16_t> once, twice;
+    if (pairLines(g, step.lineFirst, step.lineCount, &once, &twice)) {
+        step.onceFirst = int32_t(layer.listPaired.size());
+        step.onceCount = int32_t(once.size());
+        layer.listPaired.insert(layer.listPaired.end(), once.begin(), once.end());
+        step.twiceFirst = int32_t(layer.listPaired.size());
+        step.twiceCount = int32_t(twice.size());
+        layer.listPaired.insert(layer.listPaired.end(), twice.begin(), twice.end());
+    }
     list.steps.push_back(step);
     layer.stepTriangleStart = triangleEnd;
     layer.stepLineStart = lineEnd;
@@ -645,6 +701,7 @@ void glNewList(GLuint list, GLenum mode)
     layer.listGeometry = LayerGeometry{};
     layer.stepPrimitives.clear();
     layer.listFolded.clear();
+    layer.listPaired.clear();
     layer.listSets = OwnAttributes{false, false, false};
     layer.stepOwn = layer.listSets;
     layer.stepTriangleStart = layer.stepLineStart = 0;
@@ -666,9 +723,10 @@ void glEndList()
     std::memcpy(list.endColor, layer.listColor, sizeof list.endColor);
     std::memcpy(list.endNormal, layer.listNormal, sizeof list.endNormal);
     std::memcpy(list.endTexCoord, layer.listTexCoord, sizeof list.endTexCoord);
-    uploadList(list, layer.listGeometry, layer.listFolded);
+    uploadList(list, layer.listGeometry, layer.listFolded, layer.listPaired);
     layer.listGeometry = LayerGeometry{};
     std::vector<uint16_t>().swap(layer.listFolded);
+    std::vector<uint16_t>().swap(layer.listPaired);
     layer.compilingList = 0;
 }
 

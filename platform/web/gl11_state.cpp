@@ -62,6 +62,7 @@ void resetGl11State()
     layer.listGeometry = LayerGeometry{};
     layer.stepPrimitives.clear();
     layer.listFolded.clear();
+    layer.listPaired.clear();
     layer.ready = false;
     layer.rasterising = true;
     layer.streamVertexBuffer = layer.streamIndexBuffer = 0;
@@ -78,6 +79,9 @@ void resetGl11State()
     layer.blending = layer.depthTest = false;
     layer.depthWrites = true;
     layer.depthFunc = GL_LESS;
+    layer.blendSource = GL_ONE;
+    layer.blendDestination = GL_ZERO;
+    layer.blendingTwice = false;
     layer.fogMode = GL_EXP;
     std::memset(layer.fogColor, 0, sizeof layer.fogColor);
     layer.fogDensity = 1.0f, layer.fogStart = 0.0f, layer.fogEnd = 1.0f;
@@ -405,6 +409,8 @@ void glDepthMask(GLboolean flag)
 
 void glBlendFunc(GLenum source, GLenum destination)
 {
+    layer.blendSource = source;
+    layer.blendDestination = destination;
     emscripten_glBlendFunc(source, destination);
 }
 

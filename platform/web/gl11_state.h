@@ -50,6 +50,9 @@ struct ListStep {
     // The same surface in fewer triangles (0 when none are saved): drawn
     // when the order of the triangles cannot show.
     int32_t foldedFirst, foldedCount;
+    // The lines with each edge once: those that come once, and those that
+    // come twice (no twice means the lines were not paired).
+    int32_t onceFirst, onceCount, twiceFirst, twiceCount;
     OwnAttributes own;
     float boxMin[3], boxMax[3];  // bounds of the step's vertices, for skipping unseen ones
 };
@@ -68,6 +71,7 @@ struct DisplayList {
     uint32_t indexBuffer;
     int32_t lineIndexOffset;    // where the line indices start in the index buffer
     int32_t foldedIndexOffset;  // where the folded triangles' indices start
+    int32_t pairedIndexOffset;  // where the paired lines' indices start
     // What the list leaves current after it has run.
     OwnAttributes setsAtEnd;
     float endColor[4], endNormal[3], endTexCoord[2];
@@ -119,6 +123,9 @@ struct LayerState {
     LayerGeometry listGeometry;
     std::vector<ListPrimitive> stepPrimitives;
     std::vector<uint16_t> listFolded;  // folded triangles of the list so far
+    std::vector<uint16_t> listPaired;  // paired lines of the list so far
+    GLenum blendSource, blendDestination;
+    bool blendingTwice;  // the program blends a fragment as if drawn twice
     OwnAttributes listSets;  // attributes the list being compiled has set so far
     OwnAttributes stepOwn;   // attributes of the list step being gathered
     float listColor[4], listNormal[3], listTexCoord[2];
@@ -156,6 +163,20 @@ void closeListStep();
 // one). Appends them to out; false when nothing folds.
 bool foldQuadStrips(const LayerGeometry& g, const std::vector<ListPrimitive>& primitives,
                     std::vector<uint16_t>* out);
+
+// Splits lines first..first+count-1 (indices into g.lines) into the edges
+// that come once and those that come twice, each in the order they first
+// come. False when no edge comes twice or one comes more often.
+bool pairLines(const LayerGeometry& g, int32_t first, int32_t count, std::vector<uint16_t>* once,
+               std::vector<uint16_t>* twice);
+
+// What drawing an edge a second time does in the current state.
+enum class EdgeRepeat {
+    same,        // nothing more: one copy will do
+    blendTwice,  // blends once more, with factors that one pass can apply twice
+    drawTwice,   // something one copy cannot do
+};
+EdgeRepeat edgeRepeat();
 
 // Whether the order of the triangles within a draw cannot change the
 // picture: no blending, and a depth test that keeps the nearest fragment.
