@@ -723,7 +723,8 @@ void turnAtBoundary(MixChannel& voice, VoicePass& pass, StretchKind kind)
 void startWithExactTurns(MixChannel& voice, VoicePass& pass)
 {
     const Sample& sample = *voice.sample;
-    if (voice.direction == directionBackward || sample.loopMode != loopModeForward || sample.loopLength == 0)
+    if (voice.direction == directionBackward || sample.loopMode != loopModeForward || sample.loopLength == 0 ||
+        (sample.repeatedLoop == nullptr && !isSilent(voice)))
         return;
     const StretchKind kind = nextStretchKind(voice);
     if (kind == StretchKind::other)

@@ -13,7 +13,8 @@ struct WideLoops {
     // count. Frame k reads at position x + k x delta (modulo 2^64, so a
     // backward voice passes minus its stride), whose lowest bit is clear;
     // its interpolated value, scaled by 2^31, goes times gain0 into the left
-    // float and times gain1 into the right one.
+    // float and times gain1 into the right one. The data may be read up to
+    // windowSpareSamples past the last frame a run uses (see module.h).
     int32_t (*mixSteady)(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
                          double gain0, double gain1);
     // The same for frames whose gains change every frame: frame k takes
