@@ -1,6 +1,8 @@
 // RIFF/WAVE with one fmt chunk (PCM) and one data chunk.
 #include "tools/xm2wav/wav_writer.h"
 
+#include "tools/xm2wav/reserve_space.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +14,7 @@ constexpr uint32_t fmtChunkSize = 16;
 constexpr long riffSizeOffset = 4;
 constexpr long dataSizeOffset = 40;
 constexpr uint32_t headerBytesAfterRiffSize = 36;
+constexpr uint64_t headerBytes = 44;
 // Smaller than the pieces written (a ring of sound, about 350 KB), which
 // then go to the file directly instead of through the buffer.
 constexpr size_t writeBufferBytes = 1 << 16;
@@ -44,6 +47,7 @@ bool openWav(WavWriter& wav, const char* path, int32_t rate, int32_t channels, u
     wav = WavWriter{std::fopen(path, "wb"), nullptr, rate, channels, 0, expectedBytes, false};
     if (wav.file == nullptr)
         return false;
+    reserveFileSpace(wav.file, headerBytes + expectedBytes);
     // Given no buffer of its own, the C library keeps its usual few
     // kilobytes whatever size is asked: one write call per 4 KB of sound.
     wav.buffer = static_cast<char*>(std::malloc(writeBufferBytes));
