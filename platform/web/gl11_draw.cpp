@@ -130,6 +130,32 @@ GLuint compileShader(GLenum type, const char* source)
     return shader;
 }
 
+}  // namespace
+
+GLuint linkLayerProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        const char* const* attributes, int attributeCount)
+{
+    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource.c_str());
+    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource.c_str());
+    if (vertexShader == 0 || fragmentShader == 0)
+        return 0;
+    const GLuint program = emscripten_glCreateProgram();
+    emscripten_glAttachShader(program, vertexShader);
+    emscripten_glAttachShader(program, fragmentShader);
+    for (int i = 0; i < attributeCount; ++i)
+        emscripten_glBindAttribLocation(program, GLuint(i), attributes[i]);
+    emscripten_glLinkProgram(program);
+    GLint linked = 0;
+    emscripten_glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    return linked ? program : 0;
+}
+
+void useLayerProgram(GLuint program)
+{
+    emscripten_glUseProgram(program);
+    currentVariant = -1;  // the next fixed-function draw picks its own again
+}
+
 void bindArrayBuffer(GLuint buffer)
 {
     if (layer.boundArrayBuffer != buffer) {
@@ -145,6 +171,8 @@ void bindIndexBuffer(GLuint buffer)
         layer.boundIndexBuffer = buffer;
     }
 }
+
+namespace {
 
 // Inverse transpose of the modelview's upper 3 x 3, column-major.
 void normalMatrixOf(const float* m, float* out)
@@ -198,21 +226,11 @@ bool buildProgram(int variant, ShaderProgram* out)
         defines += "#define BLEND_TWICE\n";
     const std::string vertexSource = defines + vertexShaderSource;
     const std::string fragmentSource = defines + fragmentShaderSource;
-    const GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource.c_str());
-    const GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource.c_str());
-    if (vertexShader == 0 || fragmentShader == 0)
-        return false;
-    const GLuint program = emscripten_glCreateProgram();
-    emscripten_glAttachShader(program, vertexShader);
-    emscripten_glAttachShader(program, fragmentShader);
-    emscripten_glBindAttribLocation(program, slotPosition, "position");
-    emscripten_glBindAttribLocation(program, slotColor, "color");
-    emscripten_glBindAttribLocation(program, slotNormal, "normal");
-    emscripten_glBindAttribLocation(program, slotTexCoord, "texCoord");
-    emscripten_glLinkProgram(program);
-    GLint linked = 0;
-    emscripten_glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (!linked)
+    static const char* const attributes[] = {"position", "color", "normal", "texCoord"};
+    static_assert(slotPosition == 0 && slotColor == 1 && slotNormal == 2 && slotTexCoord == 3,
+                  "attributes are bound in slot order");
+    const GLuint program = linkLayerProgram(vertexSource, fragmentSource, attributes, 4);
+    if (program == 0)
         return false;
     out->program = program;
     out->uniforms = Uniforms{
@@ -480,6 +498,7 @@ void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_
 {
     if (!layer.ready || !layer.rasterising || count <= 0 || vertexBuffer == 0)
         return;
+    settleStackedQuads();
     if (!sendUniforms())
         return;
     if (layer.texturing && layer.boundTexture < layer.textures.size()) {
@@ -591,14 +610,16 @@ void flushImmediate()
     if (layer.ready && layer.rasterising && !g.vertices.empty()) {
         const bool lines = drawingLines() || g.triangles.empty();
         const std::vector<uint16_t>& indices = lines ? g.lines : g.triangles;
-        if (!indices.empty()) {
+        const bool magnified = !lines && layer.texturing && !indices.empty() && magnifiesTexture(g, indices);
+        if (!indices.empty() && !(!lines && stackImmediateQuad(g, magnified))) {
+            // The stream buffers are about to be refilled: what waits is drawn first.
+            settleStackedQuads();
             bindArrayBuffer(layer.streamVertexBuffer);
             emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(LayerVertex)),
                                     g.vertices.data(), GL_STREAM_DRAW);
             bindIndexBuffer(layer.streamIndexBuffer);
             emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
                                     indices.data(), GL_STREAM_DRAW);
-            const bool magnified = !lines && layer.texturing && magnifiesTexture(g, indices);
             drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, lines, 0, int32_t(indices.size()),
                       OwnAttributes{true, true, true}, magnified);
         }

@@ -26,3 +26,6 @@ void stopGl11Layer();
 // the picture: no clears and no draws. Frames on a fixed clock that are only
 // passed through run this way.
 void setGl11Rasterising(bool rasterising);
+
+// Draws whatever the layer still holds back: called before a frame is shown.
+void finishGl11Frame();

@@ -56,6 +56,7 @@ void resetGl11State()
 {
     std::vector<DisplayList>().swap(layer.lists);
     forgetShapeLists();
+    forgetStackedQuads();
     std::vector<TextureRecord>().swap(layer.textures);
     layer.viewportWidth = layer.viewportHeight = 0;
     layer.immediate = LayerGeometry{};
@@ -102,6 +103,7 @@ void stopGl11Layer()
 
 void setGl11Rasterising(bool rasterising)
 {
+    settleStackedQuads();
     layer.rasterising = rasterising;
 }
 
@@ -141,10 +143,16 @@ bool drawingLines()
     return layer.polygonModeFront == GL_LINE;
 }
 
+void finishGl11Frame()
+{
+    settleStackedQuads();
+}
+
 extern "C" {
 
 void glEnable(GLenum capability)
 {
+    settleStackedQuads();
     if (bool* flag = layerSwitch(capability))
         *flag = true;
     if (webglKnows(capability))
@@ -153,6 +161,7 @@ void glEnable(GLenum capability)
 
 void glDisable(GLenum capability)
 {
+    settleStackedQuads();
     if (bool* flag = layerSwitch(capability))
         *flag = false;
     if (webglKnows(capability))
@@ -322,6 +331,7 @@ void glVertex2f(GLfloat x, GLfloat y)
 
 void glFogf(GLenum name, GLfloat value)
 {
+    settleStackedQuads();
     switch (name) {
     case GL_FOG_DENSITY: layer.fogDensity = value; break;
     case GL_FOG_START: layer.fogStart = value; break;
@@ -338,6 +348,7 @@ void glFogi(GLenum name, GLint value)
 
 void glFogfv(GLenum name, const GLfloat* values)
 {
+    settleStackedQuads();
     if (name == GL_FOG_COLOR)
         std::memcpy(layer.fogColor, values, sizeof layer.fogColor);
     else
@@ -346,6 +357,7 @@ void glFogfv(GLenum name, const GLfloat* values)
 
 void glPolygonMode(GLenum face, GLenum mode)
 {
+    settleStackedQuads();
     if (mode != GL_FILL && mode != GL_LINE && mode != GL_POINT)
         return;
     if (face == GL_FRONT || face == GL_FRONT_AND_BACK)
@@ -391,24 +403,28 @@ void glClearDepth(GLclampd depth)
 
 void glClear(GLbitfield mask)
 {
+    settleStackedQuads();
     if (layer.rasterising)
         emscripten_glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }
 
 void glDepthFunc(GLenum function)
 {
+    settleStackedQuads();
     layer.depthFunc = function;
     emscripten_glDepthFunc(function);
 }
 
 void glDepthMask(GLboolean flag)
 {
+    settleStackedQuads();
     layer.depthWrites = flag != GL_FALSE;
     emscripten_glDepthMask(flag);
 }
 
 void glBlendFunc(GLenum source, GLenum destination)
 {
+    settleStackedQuads();
     layer.blendSource = source;
     layer.blendDestination = destination;
     emscripten_glBlendFunc(source, destination);
@@ -416,6 +432,7 @@ void glBlendFunc(GLenum source, GLenum destination)
 
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
+    settleStackedQuads();
     layer.viewportWidth = width;
     layer.viewportHeight = height;
     emscripten_glViewport(x, y, width, height);
@@ -423,11 +440,13 @@ void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 
 void glFinish()
 {
+    settleStackedQuads();
     emscripten_glFinish();
 }
 
 void glFlush()
 {
+    settleStackedQuads();
     emscripten_glFlush();
 }
 
@@ -467,6 +486,7 @@ GLenum glGetError()
 
 void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, GLvoid* pixels)
 {
+    settleStackedQuads();
     emscripten_glReadPixels(x, y, width, height, format, type, pixels);
 }
 

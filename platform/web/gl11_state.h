@@ -5,6 +5,7 @@
 #include "platform/gl.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 using Matrix4 = float[16];  // column-major, as GL keeps it
@@ -181,6 +182,23 @@ EdgeRepeat edgeRepeat();
 // Whether the order of the triangles within a draw cannot change the
 // picture: no blending, and a depth test that keeps the nearest fragment.
 bool drawingOrderFree();
+
+// Programs and buffers of the layer's parts: a program linked with the given
+// attributes bound to slots 0, 1, ...; using another program than the
+// fixed-function one; binding buffers through the layer's record of them.
+GLuint linkLayerProgram(const std::string& vertexSource, const std::string& fragmentSource,
+                        const char* const* attributes, int attributeCount);
+void useLayerProgram(GLuint program);
+void bindArrayBuffer(GLuint buffer);
+void bindIndexBuffer(GLuint buffer);
+
+// Takes the immediate batch into the stack of additive layers waiting to be
+// drawn in one pass, when it is such a layer; false when it must be drawn
+// now. settleStackedQuads draws what waits: anything that draws otherwise or
+// changes the state that the waiting layers were taken under calls it first.
+bool stackImmediateQuad(const LayerGeometry& g, bool magnified);
+void settleStackedQuads();
+void forgetStackedQuads();
 
 // Forgets the lists that GLU's quadrics were compiled into (the context and
 // its lists have gone).

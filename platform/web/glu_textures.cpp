@@ -133,6 +133,7 @@ void glGenTextures(GLsizei count, GLuint* textures)
 
 void glDeleteTextures(GLsizei count, const GLuint* textures)
 {
+    settleStackedQuads();
     for (GLsizei i = 0; i < count; ++i)
         if (textures[i] < layer.textures.size())
             layer.textures[textures[i]] = initialTexture;
@@ -141,6 +142,7 @@ void glDeleteTextures(GLsizei count, const GLuint* textures)
 
 void glBindTexture(GLenum target, GLuint texture)
 {
+    settleStackedQuads();
     if (target != GL_TEXTURE_2D)
         return;
     layer.boundTexture = texture;
@@ -149,6 +151,7 @@ void glBindTexture(GLenum target, GLuint texture)
 
 void glTexParameteri(GLenum target, GLenum name, GLint value)
 {
+    settleStackedQuads();
     if (target != GL_TEXTURE_2D)
         return;
     // WebGL has no GL_CLAMP: its nearest relative is clamping to the edge.
@@ -182,6 +185,7 @@ void glPixelStorei(GLenum name, GLint value)
 void glTexImage2D(GLenum target, GLint level, GLint, GLsizei width, GLsizei height, GLint border, GLenum format,
                   GLenum type, const GLvoid* pixels)
 {
+    settleStackedQuads();
     if (target != GL_TEXTURE_2D || border != 0 || type != GL_UNSIGNED_BYTE)
         return;
     std::vector<uint8_t> tight;
@@ -196,6 +200,7 @@ void glTexImage2D(GLenum target, GLint level, GLint, GLsizei width, GLsizei heig
 GLint gluBuild2DMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLenum format, GLenum type,
                         const void* data)
 {
+    settleStackedQuads();
     if (target != GL_TEXTURE_2D || type != GL_UNSIGNED_BYTE)
         return GLU_INVALID_ENUM;
     std::vector<uint8_t> level;

@@ -48,6 +48,7 @@ void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalFormat, G
 void emscripten_glTexParameteri(GLenum target, GLenum name, GLint value);
 void emscripten_glUniform1f(GLint location, GLfloat value);
 void emscripten_glUniform1i(GLint location, GLint value);
+void emscripten_glUniform2fv(GLint location, GLsizei count, const GLfloat* value);
 void emscripten_glUniform3fv(GLint location, GLsizei count, const GLfloat* value);
 void emscripten_glUniform4fv(GLint location, GLsizei count, const GLfloat* value);
 void emscripten_glUniformMatrix3fv(GLint location, GLsizei count, GLboolean transpose, const GLfloat* value);

@@ -233,6 +233,7 @@ bool swapBuffers(DeviceContextHandle deviceContext)
     if (deviceContext != &webWindow.format)
         return false;
     // The browser shows what was drawn when the page gives control back.
+    finishGl11Frame();
     webWaitForFrame();
     return true;
 }

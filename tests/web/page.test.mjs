@@ -71,3 +71,56 @@ test('Yes shows the 4:3 picture centred in fullscreen; leaving fullscreen ends t
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A browser that gives no fullscreen (a frame that does not allow it, a
+// policy): the shell's question whether to play windowed instead.
+const fullscreenFallback = 'The Requested Fullscreen Mode Is Not Supported By\nYour Video Card. Use Windowed Mode Instead?';
+
+test('fullscreen refused: Yes to playing windowed plays in the canvas, No says "Bye!." and plays nothing', async () => {
+  for (const [answer, plays] of [['Yes', true], ['No', false]]) {
+    const { page, problems } = await openPage(session.browser);
+    await page.evaluateOnNewDocument(() =>
+      Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
+    await page.goto(session.url + 'index.html');
+    await answerQuestion(page, 'Yes');
+    await waitUntil(page, (text) => document.querySelector('.box .text')?.textContent === text, fullscreenFallback, 30000);
+    let state = await pageState(page);
+    assert.equal(state.caption, 'ErroR');
+    assert.deepEqual(state.buttons, ['Yes', 'No']);
+    await answerQuestion(page, answer);
+    if (plays) {
+      await waitUntil(page, () => VortabPage.frameTimes.length > 10, null, 30000);
+      state = await pageState(page);
+      assert.equal(state.fullscreen, null, `answer ${answer}`);
+      assert.deepEqual([state.canvas.width, state.canvas.height], [640, 480]);
+      assert.equal(state.running, true);
+    } else {
+      await waitUntil(page, () => document.querySelector('.box .text')?.textContent === 'Bye!.', null, 30000);
+      state = await pageState(page);
+      assert.equal(state.caption, 'ErroR');
+      assert.equal(state.running, false, `answer ${answer}`);
+      assert.equal(state.frames, 0);
+      assert.equal(state.audioState, null, 'no sound');
+    }
+    assert.deepEqual(problems, [], `answer ${answer}`);
+    await page.close();
+  }
+});
+
+test('without WebGL the page says so plainly and asks nothing', async () => {
+  const noWebGL = await startSession(['--disable-webgl', '--disable-3d-apis']);
+  try {
+    const { page, problems } = await openPage(noWebGL.browser);
+    await page.goto(noWebGL.url + 'index.html');
+    await waitUntil(page, () => document.getElementById('notice').classList.contains('shown'), null, 30000);
+    const notice = await page.$eval('#notice', (e) => e.textContent);
+    assert.equal(notice, 'This demo needs WebGL, and this browser gives it none.');
+    const state = await pageState(page);
+    assert.equal(state.question, null, 'no question');
+    assert.equal(state.running, false);
+    assert.deepEqual(problems, []);
+    await page.close();
+  } finally {
+    await noWebGL.close();
+  }
+});

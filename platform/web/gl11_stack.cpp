@@ -1,0 +1,405 @@
+// Stacking additive layers. A software rasteriser pays per fragment for
+// rasterising, testing depth and blending; a run of immediate-mode quads
+// that each cover the whole view, lie in one plane and add their textured
+// colour to the frame (a destination factor of one) needs none of that more
+// than once: one quad over the view whose fragment sums every layer's share
+// gives the same frame, since additions clamped at 1 after each step equal
+// the sum clamped once. The quads wait here until something else is drawn
+// or the state changes.
+#include "platform/web/gl11_state.h"
+#include "platform/web/webgl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr int maxStackedQuads = 8;
+// Tolerance of the plane and shape checks, relative to the quad's size.
+constexpr float shapeTolerance = 1e-4f;
+constexpr float minimumW = 1e-6f;
+
+struct StackedQuad {
+    LayerVertex vertices[4];
+    float modelview[16], projection[16];
+    float eye[4][3];  // the vertices in eye space
+    bool magnified;
+};
+
+struct QuadStack {
+    int count;
+    StackedQuad quads[maxStackedQuads];
+    float plane[4];  // the first quad's plane in eye space: n . p = d
+    bool settling;
+};
+
+QuadStack stack;
+
+// Programs by the number of layers, made when first needed.
+struct StackProgram {
+    bool tried;  // a program that would not link is not tried again
+    GLuint program;
+    GLint modelview, projection, picture, colors, sourceFactor;
+};
+StackProgram stackPrograms[maxStackedQuads + 1];
+
+// Vertex of the stacked draw: the first quad's position and every layer's
+// texture coordinate there.
+struct StackVertex {
+    float position[3];
+    float texCoords[maxStackedQuads][2];
+};
+
+uint32_t stackVertexBuffer, stackIndexBuffer;
+
+void transform(const float* m, const float* p, float* out, int rows)
+{
+    for (int row = 0; row < rows; ++row)
+        out[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+}
+
+float dot3(const float* a, const float* b)
+{
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+
+bool sourceOnlyFactor(GLenum factor)
+{
+    return factor == GL_ZERO || factor == GL_ONE || factor == GL_SRC_ALPHA || factor == GL_ONE_MINUS_SRC_ALPHA;
+}
+
+// Whether the state lets a quad join a stack: additive blending with a
+// factor of the fragment alone, a depth test that every layer in one plane
+// passes alike, and nothing but texturing between the colour and the blend.
+bool stackableState()
+{
+    if (!layer.blending || layer.blendDestination != GL_ONE || !sourceOnlyFactor(layer.blendSource))
+        return false;
+    if (layer.lighting || layer.fog || !layer.texturing || layer.boundTexture >= layer.textures.size() ||
+        !layer.textures[layer.boundTexture].hasImage)
+        return false;
+    const GLenum f = layer.depthFunc;
+    return !layer.depthTest || f == GL_LEQUAL || f == GL_GEQUAL || f == GL_EQUAL || f == GL_ALWAYS;
+}
+
+// Fills a stacked quad from the immediate batch when it is one flat
+// parallelogram of one colour, with affine texture coordinates, in front of
+// the eye and covering the whole view.
+bool takeQuad(const LayerGeometry& g, StackedQuad* q)
+{
+    if (g.vertices.size() != 4 || g.triangles.size() != 6 || layer.viewportWidth <= 0 || layer.viewportHeight <= 0)
+        return false;
+    const float* modelview = layer.modelview.matrices[layer.modelview.top];
+    const float* projection = layer.projection.matrices[layer.projection.top];
+    std::memcpy(q->modelview, modelview, sizeof q->modelview);
+    std::memcpy(q->projection, projection, sizeof q->projection);
+    float window[4][2];
+    for (int k = 0; k < 4; ++k) {
+        q->vertices[k] = g.vertices[k];
+        if (std::memcmp(g.vertices[k].color, g.vertices[0].color, sizeof g.vertices[0].color) != 0)
+            return false;
+        transform(modelview, g.vertices[k].position, q->eye[k], 3);
+        float clip[4];
+        const float eye1[4] = {q->eye[k][0], q->eye[k][1], q->eye[k][2], 1.0f};
+        transform(projection, eye1, clip, 4);
+        if (!(clip[3] > minimumW))
+            return false;
+        window[k][0] = clip[0] / clip[3];
+        window[k][1] = clip[1] / clip[3];
+    }
+    // A parallelogram (the fourth corner opposite the second) with texture
+    // coordinates that follow it.
+    float size = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        size = std::max({size, std::fabs(q->eye[1][axis] - q->eye[0][axis]), std::fabs(q->eye[3][axis] - q->eye[0][axis])});
+    for (int axis = 0; axis < 3; ++axis)
+        if (std::fabs(q->eye[2][axis] - (q->eye[1][axis] + q->eye[3][axis] - q->eye[0][axis])) > shapeTolerance * size)
+            return false;
+    for (int c = 0; c < 2; ++c) {
+        const float* t0 = q->vertices[0].texCoord;
+        const float expected = q->vertices[1].texCoord[c] + q->vertices[3].texCoord[c] - t0[c];
+        if (std::fabs(q->vertices[2].texCoord[c] - expected) > shapeTolerance * (1.0f + std::fabs(expected)))
+            return false;
+    }
+    // Every corner of the view inside the quad as the view shows it (in
+    // normalised device coordinates, where the view is [-1, 1]^2).
+    float turn = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float* a = window[k];
+        const float* b = window[(k + 1) % 4];
+        const float edge = (b[0] - a[0]) * (window[(k + 2) % 4][1] - a[1]) - (b[1] - a[1]) * (window[(k + 2) % 4][0] - a[0]);
+        if (edge == 0.0f || (turn != 0.0f && (edge > 0) != (turn > 0)))
+            return false;
+        turn = edge;
+    }
+    for (int corner = 0; corner < 4; ++corner) {
+        const float x = corner & 1 ? 1.0f : -1.0f, y = corner & 2 ? 1.0f : -1.0f;
+        for (int k = 0; k < 4; ++k) {
+            const float* a = window[k];
+            const float* b = window[(k + 1) % 4];
+            const float side = (b[0] - a[0]) * (y - a[1]) - (b[1] - a[1]) * (x - a[0]);
+            if (!(turn > 0 ? side > 0 : side < 0))
+                return false;
+        }
+    }
+    return true;
+}
+
+void planeOf(const StackedQuad& q, float* plane)
+{
+    float u[3], v[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        u[axis] = q.eye[1][axis] - q.eye[0][axis];
+        v[axis] = q.eye[3][axis] - q.eye[0][axis];
+    }
+    float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    const float length = std::sqrt(dot3(n, n));
+    for (int axis = 0; axis < 3; ++axis)
+        plane[axis] = length > 0 ? n[axis] / length : 0.0f;
+    plane[3] = dot3(plane, q.eye[0]);
+}
+
+bool onPlane(const StackedQuad& q, const float* plane)
+{
+    float size = 0;
+    for (int k = 0; k < 4; ++k)
+        size = std::max(size, std::sqrt(dot3(q.eye[k], q.eye[k])));
+    for (int k = 0; k < 4; ++k)
+        if (std::fabs(dot3(plane, q.eye[k]) - plane[3]) > shapeTolerance * (1.0f + size))
+            return false;
+    return true;
+}
+
+// Layer q's texture coordinate at eye point p of the shared plane.
+void texCoordAt(const StackedQuad& q, const float* p, float* out)
+{
+    float u[3], v[3], d[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        u[axis] = q.eye[1][axis] - q.eye[0][axis];
+        v[axis] = q.eye[3][axis] - q.eye[0][axis];
+        d[axis] = p[axis] - q.eye[0][axis];
+    }
+    const double uu = dot3(u, u), uv = dot3(u, v), vv = dot3(v, v), du = dot3(d, u), dv = dot3(d, v);
+    const double determinant = uu * vv - uv * uv;
+    const double alpha = determinant != 0 ? (du * vv - dv * uv) / determinant : 0;
+    const double beta = determinant != 0 ? (dv * uu - du * uv) / determinant : 0;
+    for (int c = 0; c < 2; ++c) {
+        const double t0 = q.vertices[0].texCoord[c];
+        out[c] = float(t0 + alpha * (q.vertices[1].texCoord[c] - t0) + beta * (q.vertices[3].texCoord[c] - t0));
+    }
+}
+
+const char* const stackVertexSource = R"(
+attribute vec3 position;
+attribute vec4 texCoords01;
+attribute vec4 texCoords23;
+attribute vec4 texCoords45;
+attribute vec4 texCoords67;
+uniform mat4 modelview;
+uniform mat4 projection;
+varying vec4 layers01;
+varying vec4 layers23;
+varying vec4 layers45;
+varying vec4 layers67;
+void main() {
+    gl_Position = projection * (modelview * vec4(position, 1.0));
+    layers01 = texCoords01;
+    layers23 = texCoords23;
+    layers45 = texCoords45;
+    layers67 = texCoords67;
+}
+)";
+
+const char* const stackFragmentSource = R"(
+uniform sampler2D picture;
+uniform vec4 colors[LAYERS];
+uniform vec2 sourceFactor;  // a + b * alpha
+varying vec4 layers01;
+varying vec4 layers23;
+varying vec4 layers45;
+varying vec4 layers67;
+vec3 share(vec4 color, vec2 point) {
+    vec4 c = clamp(color * texture2D(picture, point), 0.0, 1.0);
+    return c.rgb * (sourceFactor.x + sourceFactor.y * c.a);
+}
+void main() {
+    vec3 sum = share(colors[0], layers01.xy) + share(colors[1], layers01.zw);
+#if LAYERS > 2
+    sum += share(colors[2], layers23.xy);
+#endif
+#if LAYERS > 3
+    sum += share(colors[3], layers23.zw);
+#endif
+#if LAYERS > 4
+    sum += share(colors[4], layers45.xy);
+#endif
+#if LAYERS > 5
+    sum += share(colors[5], layers45.zw);
+#endif
+#if LAYERS > 6
+    sum += share(colors[6], layers67.xy);
+#endif
+#if LAYERS > 7
+    sum += share(colors[7], layers67.zw);
+#endif
+    gl_FragColor = vec4(sum, 1.0);
+}
+)";
+
+StackProgram* stackProgram(int layers)
+{
+    StackProgram& p = stackPrograms[layers];
+    if (p.tried)
+        return p.program != 0 ? &p : nullptr;
+    p.tried = true;
+    const std::string header = "precision highp float;\n#define LAYERS " + std::to_string(layers) + "\n";
+    static const char* const attributes[] = {"position", "texCoords01", "texCoords23", "texCoords45", "texCoords67"};
+    p.program = linkLayerProgram(header + stackVertexSource, header + stackFragmentSource, attributes, 5);
+    if (p.program == 0)
+        return nullptr;
+    p.modelview = emscripten_glGetUniformLocation(p.program, "modelview");
+    p.projection = emscripten_glGetUniformLocation(p.program, "projection");
+    p.picture = emscripten_glGetUniformLocation(p.program, "picture");
+    p.colors = emscripten_glGetUniformLocation(p.program, "colors");
+    p.sourceFactor = emscripten_glGetUniformLocation(p.program, "sourceFactor");
+    return &p;
+}
+
+// Draws one quad of the stack as the immediate batch it came from.
+void drawQuadAlone(const StackedQuad& q)
+{
+    LayerGeometry& g = layer.immediate;
+    LayerGeometry saved;
+    saved.vertices.swap(g.vertices);
+    saved.triangles.swap(g.triangles);
+    g.vertices.assign(q.vertices, q.vertices + 4);
+    g.triangles = {0, 1, 2, 0, 2, 3};
+    float* modelview = layer.modelview.matrices[layer.modelview.top];
+    float* projection = layer.projection.matrices[layer.projection.top];
+    float current[16], currentProjection[16];
+    std::memcpy(current, modelview, sizeof current);
+    std::memcpy(currentProjection, projection, sizeof currentProjection);
+    std::memcpy(modelview, q.modelview, sizeof current);
+    std::memcpy(projection, q.projection, sizeof currentProjection);
+    bindArrayBuffer(layer.streamVertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(4 * sizeof(LayerVertex)), g.vertices.data(), GL_STREAM_DRAW);
+    bindIndexBuffer(layer.streamIndexBuffer);
+    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(6 * sizeof(uint16_t)), g.triangles.data(),
+                            GL_STREAM_DRAW);
+    drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, false, 0, 6, OwnAttributes{true, true, true},
+              q.magnified);
+    std::memcpy(modelview, current, sizeof current);
+    std::memcpy(projection, currentProjection, sizeof currentProjection);
+    g.vertices.swap(saved.vertices);
+    g.triangles.swap(saved.triangles);
+}
+
+// Draws the stack as one quad over the view.
+bool drawStacked()
+{
+    StackProgram* p = stackProgram(stack.count);
+    if (p == nullptr)
+        return false;
+    if (stackVertexBuffer == 0) {
+        GLuint buffers[2];
+        emscripten_glGenBuffers(2, buffers);
+        stackVertexBuffer = buffers[0];
+        stackIndexBuffer = buffers[1];
+    }
+    const StackedQuad& first = stack.quads[0];
+    StackVertex vertices[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        std::memcpy(vertices[k].position, first.vertices[k].position, sizeof vertices[k].position);
+        for (int i = 0; i < stack.count; ++i)
+            texCoordAt(stack.quads[i], first.eye[k], vertices[k].texCoords[i]);
+    }
+    static const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    // The texture's filter: magnification only when every layer magnifies.
+    TextureRecord& texture = layer.textures[layer.boundTexture];
+    bool magnified = true;
+    for (int i = 0; i < stack.count; ++i)
+        magnified = magnified && stack.quads[i].magnified;
+    const GLenum filter = magnified ? texture.magFilter : texture.minFilter;
+    if (texture.appliedMinFilter != filter) {
+        emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GLint(filter));
+        texture.appliedMinFilter = filter;
+    }
+    useLayerProgram(p->program);
+    emscripten_glUniformMatrix4fv(p->modelview, 1, GL_FALSE, first.modelview);
+    emscripten_glUniformMatrix4fv(p->projection, 1, GL_FALSE, first.projection);
+    emscripten_glUniform1i(p->picture, 0);
+    float colors[maxStackedQuads][4];
+    for (int i = 0; i < stack.count; ++i)
+        std::memcpy(colors[i], stack.quads[i].vertices[0].color, sizeof colors[i]);
+    emscripten_glUniform4fv(p->colors, stack.count, &colors[0][0]);
+    const GLenum source = layer.blendSource;
+    const float factor[2] = {source == GL_ONE || source == GL_ONE_MINUS_SRC_ALPHA ? 1.0f : 0.0f,
+                             source == GL_SRC_ALPHA ? 1.0f : source == GL_ONE_MINUS_SRC_ALPHA ? -1.0f : 0.0f};
+    emscripten_glUniform2fv(p->sourceFactor, 1, factor);
+    bindArrayBuffer(stackVertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), vertices, GL_STREAM_DRAW);
+    bindIndexBuffer(stackIndexBuffer);
+    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof indices), indices, GL_STREAM_DRAW);
+    const GLsizei stride = sizeof(StackVertex);
+    emscripten_glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride,
+                                     reinterpret_cast<void*>(offsetof(StackVertex, position)));
+    for (GLuint slot = 1; slot <= 4; ++slot) {
+        emscripten_glEnableVertexAttribArray(slot);
+        emscripten_glVertexAttribPointer(
+            slot, 4, GL_FLOAT, GL_FALSE, stride,
+            reinterpret_cast<void*>(offsetof(StackVertex, texCoords) + (slot - 1) * 4 * sizeof(float)));
+    }
+    emscripten_glBlendFunc(GL_ONE, GL_ONE);
+    emscripten_glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+    emscripten_glBlendFunc(layer.blendSource, layer.blendDestination);
+    // Slot 4 is none of the fixed-function program's: left on, it would
+    // point past the end of later buffers.
+    emscripten_glDisableVertexAttribArray(4);
+    return true;
+}
+
+}  // namespace
+
+void settleStackedQuads()
+{
+    if (stack.count == 0 || stack.settling)
+        return;
+    stack.settling = true;
+    if (stack.count == 1 || !drawStacked())
+        for (int i = 0; i < stack.count; ++i)
+            drawQuadAlone(stack.quads[i]);
+    stack.count = 0;
+    stack.settling = false;
+}
+
+bool stackImmediateQuad(const LayerGeometry& g, bool magnified)
+{
+    if (stack.settling || drawingLines() || !stackableState())
+        return false;
+    StackedQuad quad;
+    if (!takeQuad(g, &quad)) {
+        settleStackedQuads();
+        return false;
+    }
+    quad.magnified = magnified;
+    if (stack.count > 0 && (!onPlane(quad, stack.plane) ||
+                            std::memcmp(quad.projection, stack.quads[0].projection, sizeof quad.projection) != 0))
+        settleStackedQuads();
+    if (stack.count == maxStackedQuads)
+        settleStackedQuads();
+    if (stack.count == 0)
+        planeOf(quad, stack.plane);
+    stack.quads[stack.count++] = quad;
+    return true;
+}
+
+void forgetStackedQuads()
+{
+    stack.count = 0;
+    stack.settling = false;
+    for (StackProgram& p : stackPrograms)
+        p = StackProgram{};
+    stackVertexBuffer = stackIndexBuffer = 0;
+}
