@@ -188,13 +188,20 @@ WIDE_AVX512 inline __m512i firstEightPositions(uint64_t x, uint64_t delta)
 // weight x (s1 - s0), in 64-bit integers as the plain loop computes it,
 // whose result (below 2^48) converts to a double exactly. The weight is
 // the fraction without its lowest bit, below 2^31.
+// Each 64-bit lane holding the two 16-bit words w0 (lowest) and w1.
+WIDE_AVX512 inline __m512i wordPairInEachLane(int16_t w0, int16_t w1)
+{
+    return _mm512_set1_epi64(int64_t(uint16_t(w0)) | int64_t(uint16_t(w1)) << 16);
+}
+
 WIDE_AVX512 inline __m512d interpolateEight(__m512i pairs, __m512i positions)
 {
-    const __m512i s0 = _mm512_srai_epi64(_mm512_slli_epi64(pairs, 48), 48);
-    // s1 - s0 in each lane's low 32 bits, which the signed multiply takes.
-    const __m512i difference = _mm512_sub_epi32(_mm512_srai_epi32(pairs, 16), s0);
+    // s0 moved to the lane's top and back, arithmetically, to 31 bits up.
+    const __m512i scaledS0 = _mm512_srai_epi64(_mm512_slli_epi64(pairs, 48), 48 - 31);
+    // -1 x s0 + 1 x s1 in each lane's low 32 bits, which the signed multiply takes.
+    const __m512i difference = _mm512_madd_epi16(pairs, wordPairInEachLane(-1, 1));
     const __m512i weighted = _mm512_mul_epi32(_mm512_srli_epi32(positions, 1), difference);
-    return _mm512_cvtepi64_pd(_mm512_add_epi64(_mm512_slli_epi64(s0, 31), weighted));
+    return _mm512_cvtepi64_pd(_mm512_add_epi64(scaledS0, weighted));
 }
 
 // Four frames' floats (left, right) + value x gain, each widened to
@@ -281,10 +288,12 @@ WIDE_AVX512 inline __m512i readFromWindow(const int16_t* data, uint64_t x, uint6
     const uint64_t lowest = int64_t(delta) < 0 ? x + uint64_t(n - 1) * delta : x;
     const uint64_t base = lowest >> 32;
     const __m512i window = _mm512_loadu_si512(data + base);
-    const __m512i offsets = _mm512_sub_epi64(_mm512_srli_epi64(positions, 32), _mm512_set1_epi64(int64_t(base)));
-    // offset x 0x10001 + 0x10000: the offset in the low word, offset + 1 in the next.
-    const __m512i words = _mm512_add_epi64(_mm512_mul_epu32(offsets, _mm512_set1_epi64(0x10001)),
-                                           _mm512_set1_epi64(0x10000));
+    // offset x 0x10001 + 0x10000, with offset = frame - base: the offset in
+    // the low word, offset + 1 in the next (modulo 2^64, whole frames times
+    // 0x10001 less the base's, plus 0x10000).
+    const __m512i frames = _mm512_srli_epi64(positions, 32);
+    const __m512i words = _mm512_add_epi64(_mm512_mul_epu32(frames, _mm512_set1_epi64(0x10001)),
+                                           _mm512_set1_epi64(int64_t(0x10000 - base * 0x10001)));
     return _mm512_permutexvar_epi16(words, window);
 }
 
