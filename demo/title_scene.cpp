@@ -2,6 +2,7 @@
 // spheres on white.
 #include "demo/outline_font.h"
 #include "demo/scenes.h"
+#include "demo/text_overlay.h"
 
 #include <cmath>
 
@@ -36,6 +37,38 @@ constexpr double tumbleX = 20.0;
 constexpr double tumbleY = 40.0;
 constexpr double tumbleZ = 80.0;
 constexpr double copyTurnAmplitude = 0.5;  // degrees between copies at most
+
+// The text is the same in every frame cleared white, so after the first such
+// frame it is put back as a picture. The picture holds no depth: none is
+// needed, as nothing drawn after the text lies behind it or on its pixels.
+// The dedication lies at z = -21, further than any point of the object
+// (within 2.5 x 1.02^8, under 3, of its centre at z = -10), and the two
+// lower lines lie well below the object on the screen: its bounding sphere
+// reaches down to about 6 degrees below the view's centre, their tops lie
+// near 11 degrees below it.
+TextOverlay textPicture{};
+
+const GLubyte whiteBytes[4] = {255, 255, 255, 255};
+
+// The text can be kept and put back as a picture when this frame was cleared
+// white and it is drawn unlit, unfogged and depth-tested, as the demo draws
+// it. A GL that does not answer these queries keeps drawing the text.
+bool textPictureFits(GLint* viewportWidth, GLint* viewportHeight)
+{
+    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat lighting = 1.0f, fog = 1.0f, depthTest = 0.0f;
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+    glGetFloatv(GL_VIEWPORT, viewport);
+    glGetFloatv(GL_LIGHTING, &lighting);
+    glGetFloatv(GL_FOG, &fog);
+    glGetFloatv(GL_DEPTH_TEST, &depthTest);
+    *viewportWidth = GLint(viewport[2]);
+    *viewportHeight = GLint(viewport[3]);
+    const bool white = clear[0] == 1.0f && clear[1] == 1.0f && clear[2] == 1.0f && clear[3] == 1.0f;
+    return white && viewport[0] == 0.0f && viewport[1] == 0.0f && lighting == 0.0f && fog == 0.0f &&
+           depthTest == 1.0f;
+}
 
 }  // namespace
 
@@ -80,6 +113,14 @@ void drawCube()
 void drawTitleScene(float seconds)
 {
     glDisable(GL_TEXTURE_2D);
+    GLint viewportWidth = 0, viewportHeight = 0;
+    const bool pictureFits = textPictureFits(&viewportWidth, &viewportHeight);
+    const bool pictureKept = pictureFits && textPicture.kept && textPicture.viewportWidth == viewportWidth &&
+                             textPicture.viewportHeight == viewportHeight;
+    if (pictureKept) {
+        glDisable(GL_BLEND);
+        drawTextOverlay(textPicture);
+    }
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     // Both factors are the source alpha: each fragment becomes alpha times
     // (source + destination), a washed-out overlay on the white.
@@ -87,10 +128,16 @@ void drawTitleScene(float seconds)
     glEnable(GL_BLEND);
 
     glColor4f(textGrey, textGrey, textGrey, textGrey);
-    for (const TitleLine& line : titleLines) {
-        glLoadIdentity();
-        glTranslatef(line.x, line.y, line.z);
-        drawOutlineText(textFont, "%s", line.text);
+    if (!pictureKept) {
+        for (const TitleLine& line : titleLines) {
+            glLoadIdentity();
+            glTranslatef(line.x, line.y, line.z);
+            drawOutlineText(textFont, "%s", line.text);
+        }
+        const bool tried = textPicture.tried && textPicture.viewportWidth == viewportWidth &&
+                           textPicture.viewportHeight == viewportHeight;
+        if (pictureFits && !tried)
+            keepTextOverlay(&textPicture, viewportWidth, viewportHeight, whiteBytes);
     }
 
     const double s = seconds;
