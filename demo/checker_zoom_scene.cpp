@@ -56,6 +56,12 @@ void drawCheckerZoomScene(float phase)
     const bool magnified = layersMagnified();
     if (magnified)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // Every layer lies at one and the same depth: turns about z and scales in
+    // x and y leave the matrix's depth row exactly as it was, so each layer's
+    // fragments have the depth of the first and the less-or-equal test passes
+    // them all. Without the test they come out the same, and the renderer
+    // spares the depth buffer's reads and writes; the next frame clears it.
+    glDisable(GL_DEPTH_TEST);
     const float turn = float(turnPerPhase * double(phase));
     for (int layer = 0; layer < layerCount; ++layer) {
         glRotatef(turn, 0.0f, 0.0f, 1.0f);
@@ -67,6 +73,7 @@ void drawCheckerZoomScene(float phase)
     }
     if (magnified)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, demoTextureMinFilter);
+    glEnable(GL_DEPTH_TEST);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
 }
