@@ -650,15 +650,19 @@ double targetGain(int32_t volume)
     return double(float(volume) * inverse255);
 }
 
+// The gain a voice's ramp register stands at now (volume x 256).
+double currentGain(int32_t ramp)
+{
+    return double(float(float(ramp) * inverse256) * inverse255);
+}
+
 // What the voice's next stretch will be, from its ramp and gains.
 StretchKind nextStretchKind(const MixChannel& voice)
 {
     if (isSilent(voice))
         return StretchKind::silent;
-    const bool onTarget = double(float(float(voice.rampLeft) * inverse256) * inverse255) ==
-                              targetGain(voice.leftVolume) &&
-                          double(float(float(voice.rampRight) * inverse256) * inverse255) ==
-                              targetGain(voice.rightVolume);
+    const bool onTarget = currentGain(voice.rampLeft) == targetGain(voice.leftVolume) &&
+                          currentGain(voice.rampRight) == targetGain(voice.rightVolume);
     return voice.rampFramesLeft == 0 && onTarget ? StretchKind::steady : StretchKind::other;
 }
 
@@ -669,8 +673,8 @@ StretchKind mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
     const bool ramp = voice.rampFramesLeft != 0;
     const float targetFirst = float(voice.leftVolume) * inverse255;
     const float targetSecond = float(voice.rightVolume) * inverse255;
-    double currentFirst = double(float(float(voice.rampLeft) * inverse256) * inverse255);
-    double currentSecond = double(float(float(voice.rampRight) * inverse256) * inverse255);
+    double currentFirst = currentGain(voice.rampLeft);
+    double currentSecond = currentGain(voice.rampRight);
     const bool silent = isSilent(voice);
     if (silent) {
         pass.p = forward ? advanceFrames<true>(pass.p, pass.step, n) : advanceFrames<false>(pass.p, pass.step, n);
