@@ -32,9 +32,11 @@ struct ProgramRun {
     std::string err;
 };
 
+// Each test runs as a process of its own, side by side with the others:
+// the process id keeps one test's files from another's.
 std::string temp(const char* name)
 {
-    return ::testing::TempDir() + name;
+    return ::testing::TempDir() + std::to_string(getpid()) + "-" + name;
 }
 
 std::string slurp(const std::string& path)
