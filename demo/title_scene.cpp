@@ -3,6 +3,7 @@
 #include "demo/outline_font.h"
 #include "demo/scenes.h"
 #include "demo/text_overlay.h"
+#include "demo/title_sphere.h"
 
 #include <cmath>
 
@@ -159,7 +160,7 @@ void drawTitleScene(float seconds)
         glPolygonMode(GL_BACK, GL_LINE);
         glPolygonMode(GL_FRONT, GL_LINE);
         if (sceneObjects.sceneQuadric != nullptr)
-            gluSphere(sceneObjects.sceneQuadric, sphereRadius, sphereSlices, sphereStacks);
+            drawTitleSphere(sceneObjects.sceneQuadric, sphereRadius, sphereSlices, sphereStacks);
         glPolygonMode(GL_BACK, GL_FILL);
         glPolygonMode(GL_FRONT, GL_FILL);
     }
