@@ -468,6 +468,20 @@ void glGetFloatv(GLenum name, GLfloat* values)
     case GL_PROJECTION_MATRIX:
         std::memcpy(values, layer.projection.matrices[layer.projection.top], 16 * sizeof(float));
         return;
+    case GL_LIGHTING:
+    case GL_LIGHT0:
+    case GL_COLOR_MATERIAL:
+    case GL_TEXTURE_2D:
+    case GL_FOG:
+    case GL_NORMALIZE:
+    case GL_BLEND:
+    case GL_DEPTH_TEST:
+        // Frames passed through leave no pixels to read back: while they run
+        // the switches go unanswered, so that a caller that would read the
+        // frame it draws (text kept as a picture) draws as if it could not.
+        if (layer.rasterising)
+            values[0] = *layerSwitch(name) ? 1.0f : 0.0f;
+        return;
     case GL_COLOR_CLEAR_VALUE:
     case GL_DEPTH_CLEAR_VALUE:
     case GL_VIEWPORT:

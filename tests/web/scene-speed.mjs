@@ -8,7 +8,8 @@
 //
 // Scenes: opening, hall, title, checker, credits (all when none is named);
 // STRETCH=n sets each stretch's length (default 8); QUERY=&name=value adds to
-// the page's address.
+// the page's address; CHROMIUM_ARGS adds switches to Chromium's command line
+// (e.g. --disable-frame-rate-limit --disable-gpu-vsync to see past 60 fps).
 import { openPage, startSession, waitUntil } from './demo-page.mjs';
 
 const stretchSeconds = Number(process.env.STRETCH || 8);
@@ -22,7 +23,7 @@ function median(values) {
 }
 
 const wanted = process.argv.slice(2).length ? process.argv.slice(2) : Object.keys(scenes);
-const session = await startSession();
+const session = await startSession((process.env.CHROMIUM_ARGS || '').split(' ').filter(Boolean));
 try {
   for (const name of wanted) {
     const from = scenes[name];
