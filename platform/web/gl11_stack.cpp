@@ -6,6 +6,14 @@
 // gives the same frame, since additions clamped at 1 after each step equal
 // the sum clamped once. The quads wait here until something else is drawn
 // or the state changes.
+//
+// Where every layer spreads each texel over several pixels, the sum is
+// drawn at half the resolution in each direction and stretched over the
+// view with linear filtering. Magnified linearly, a texture is continuous
+// and bilinear between texel centres, so the stretched sum departs from the
+// full one only along the seams between texels, and there by a fraction of
+// a level per pixel of the texel's size. The samples, which cost a software
+// rasteriser most, fall to a quarter.
 #include "platform/web/gl11_state.h"
 #include "platform/web/webgl.h"
 
@@ -20,12 +28,17 @@ constexpr int maxStackedQuads = 8;
 // Tolerance of the plane and shape checks, relative to the quad's size.
 constexpr float shapeTolerance = 1e-4f;
 constexpr float minimumW = 1e-6f;
+// Least pixels that every layer spreads a texel over, along any direction,
+// for the sum to be drawn at half resolution.
+constexpr float smoothPixelsPerTexel = 4.0f;
+constexpr float unknownScale = 1e30f;
 
 struct StackedQuad {
     LayerVertex vertices[4];
     float modelview[16], projection[16];
     float eye[4][3];  // the vertices in eye space
     bool magnified;
+    float texelsPerPixel;  // at most, along any direction (unknownScale when not worked out)
 };
 
 struct QuadStack {
@@ -41,9 +54,22 @@ QuadStack stack;
 struct StackProgram {
     bool tried;  // a program that would not link is not tried again
     GLuint program;
-    GLint modelview, projection, picture, colors, sourceFactor;
+    GLint modelview, projection, picture, colors, sourceFactor, viewScale;
 };
 StackProgram stackPrograms[maxStackedQuads + 1];
+
+// The half-resolution sum: its texture, framebuffer and size, and the
+// program that stretches it over the view.
+struct HalfView {
+    GLuint texture, framebuffer;
+    int32_t width, height;
+    bool tried;
+    GLuint program;
+    GLint picture, placement;
+    uint32_t vertexBuffer;
+    bool broken;  // the framebuffer would not complete: never tried again
+};
+HalfView halfView;
 
 // Vertex of the stacked draw: the first quad's position and every layer's
 // texture coordinate there.
@@ -84,6 +110,43 @@ bool stackableState()
     return !layer.depthTest || f == GL_LEQUAL || f == GL_GEQUAL || f == GL_EQUAL || f == GL_ALWAYS;
 }
 
+// Texels per pixel of a quad seen face on (the same depth at every corner,
+// so that window position and texture coordinate are affine in each other):
+// the Frobenius norm of the map from pixels to texels, which bounds its
+// stretch along any direction. unknownScale for any other quad.
+float texelsPerPixel(const float window[4][2], const float* w, const LayerVertex* vertices)
+{
+    for (int k = 1; k < 4; ++k)
+        if (std::fabs(w[k] - w[0]) > shapeTolerance * std::fabs(w[0]))
+            return unknownScale;
+    if (layer.boundTexture >= layer.textures.size())
+        return unknownScale;
+    const TextureRecord& texture = layer.textures[layer.boundTexture];
+    const float pixels[2] = {0.5f * float(layer.viewportWidth), 0.5f * float(layer.viewportHeight)};
+    const float size[2] = {float(texture.width), float(texture.height)};
+    // Columns: the edges from corner 0 to corners 1 and 3, in pixels and in texels.
+    float d[2][2], t[2][2];
+    for (int e = 0; e < 2; ++e) {
+        const int k = e == 0 ? 1 : 3;
+        for (int axis = 0; axis < 2; ++axis) {
+            d[axis][e] = (window[k][axis] - window[0][axis]) * pixels[axis];
+            t[axis][e] = (vertices[k].texCoord[axis] - vertices[0].texCoord[axis]) * size[axis];
+        }
+    }
+    const float determinant = d[0][0] * d[1][1] - d[0][1] * d[1][0];
+    if (determinant == 0.0f)
+        return unknownScale;
+    const float inverse[2][2] = {{d[1][1] / determinant, -d[0][1] / determinant},
+                                 {-d[1][0] / determinant, d[0][0] / determinant}};
+    float norm = 0;
+    for (int row = 0; row < 2; ++row)
+        for (int column = 0; column < 2; ++column) {
+            const float j = t[row][0] * inverse[0][column] + t[row][1] * inverse[1][column];
+            norm += j * j;
+        }
+    return std::sqrt(norm);
+}
+
 // Fills a stacked quad from the immediate batch when it is one flat
 // parallelogram of one colour, with affine texture coordinates, in front of
 // the eye and covering the whole view.
@@ -96,6 +159,7 @@ bool takeQuad(const LayerGeometry& g, StackedQuad* q)
     std::memcpy(q->modelview, modelview, sizeof q->modelview);
     std::memcpy(q->projection, projection, sizeof q->projection);
     float window[4][2];
+    float w[4];
     for (int k = 0; k < 4; ++k) {
         q->vertices[k] = g.vertices[k];
         if (std::memcmp(g.vertices[k].color, g.vertices[0].color, sizeof g.vertices[0].color) != 0)
@@ -108,7 +172,9 @@ bool takeQuad(const LayerGeometry& g, StackedQuad* q)
             return false;
         window[k][0] = clip[0] / clip[3];
         window[k][1] = clip[1] / clip[3];
+        w[k] = clip[3];
     }
+    q->texelsPerPixel = texelsPerPixel(window, w, q->vertices);
     // A parallelogram (the fourth corner opposite the second) with texture
     // coordinates that follow it.
     float size = 0;
@@ -199,12 +265,14 @@ attribute vec4 texCoords45;
 attribute vec4 texCoords67;
 uniform mat4 modelview;
 uniform mat4 projection;
+uniform vec2 viewScale;  // of the drawn view over the viewport, from its lower left corner
 varying vec4 layers01;
 varying vec4 layers23;
 varying vec4 layers45;
 varying vec4 layers67;
 void main() {
-    gl_Position = projection * (modelview * vec4(position, 1.0));
+    vec4 p = projection * (modelview * vec4(position, 1.0));
+    gl_Position = vec4((p.xy + p.w) * viewScale - p.w, p.zw);
     layers01 = texCoords01;
     layers23 = texCoords23;
     layers45 = texCoords45;
@@ -264,6 +332,7 @@ StackProgram* stackProgram(int layers)
     p.picture = emscripten_glGetUniformLocation(p.program, "picture");
     p.colors = emscripten_glGetUniformLocation(p.program, "colors");
     p.sourceFactor = emscripten_glGetUniformLocation(p.program, "sourceFactor");
+    p.viewScale = emscripten_glGetUniformLocation(p.program, "viewScale");
     return &p;
 }
 
@@ -296,6 +365,86 @@ void drawQuadAlone(const StackedQuad& q)
     g.triangles.swap(saved.triangles);
 }
 
+const char* const stretchVertexSource = R"(
+attribute vec2 position;
+void main() {
+    gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+
+const char* const stretchFragmentSource = R"(
+uniform sampler2D picture;
+uniform vec4 placement;  // the viewport's lower left pixel, and texture units per pixel
+void main() {
+    gl_FragColor = texture2D(picture, (gl_FragCoord.xy - placement.xy) * placement.zw);
+}
+)";
+
+// The framebuffer of the half-resolution sum for the current viewport, and
+// the program that stretches it; false when they cannot be had.
+bool prepareHalfView()
+{
+    if (halfView.broken)
+        return false;
+    if (!halfView.tried) {
+        halfView.tried = true;
+        static const char* const attributes[] = {"position"};
+        const std::string header = "precision highp float;\n";
+        halfView.program =
+            linkLayerProgram(header + stretchVertexSource, header + stretchFragmentSource, attributes, 1);
+        if (halfView.program == 0) {
+            halfView.broken = true;
+            return false;
+        }
+        halfView.picture = emscripten_glGetUniformLocation(halfView.program, "picture");
+        halfView.placement = emscripten_glGetUniformLocation(halfView.program, "placement");
+        GLuint buffer = 0;
+        emscripten_glGenBuffers(1, &buffer);
+        halfView.vertexBuffer = buffer;
+        static const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
+        bindArrayBuffer(halfView.vertexBuffer);
+        emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners, GL_STATIC_DRAW);
+    }
+    const int32_t width = (layer.viewportWidth + 1) / 2, height = (layer.viewportHeight + 1) / 2;
+    if (halfView.width == width && halfView.height == height)
+        return true;
+    if (halfView.texture == 0) {
+        emscripten_glGenTextures(1, &halfView.texture);
+        emscripten_glGenFramebuffers(1, &halfView.framebuffer);
+    }
+    emscripten_glBindTexture(GL_TEXTURE_2D, halfView.texture);
+    emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    emscripten_glBindFramebuffer(GL_FRAMEBUFFER, halfView.framebuffer);
+    emscripten_glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfView.texture, 0);
+    const bool complete = emscripten_glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    emscripten_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    emscripten_glBindTexture(GL_TEXTURE_2D, layer.boundTexture);
+    if (!complete) {
+        halfView.broken = true;
+        return false;
+    }
+    halfView.width = width;
+    halfView.height = height;
+    return true;
+}
+
+// Whether the stack may be drawn at half resolution: every layer spreads
+// its texels wide enough, and no depth test stands in the way (the half
+// view has no depth).
+bool halfResolutionFits()
+{
+    if (layer.depthTest || layer.viewportWidth < 2 || layer.viewportHeight < 2)
+        return false;
+    for (int i = 0; i < stack.count; ++i)
+        if (!(stack.quads[i].texelsPerPixel * smoothPixelsPerTexel <= 1.0f))
+            return false;
+    return true;
+}
+
 // Draws the stack as one quad over the view.
 bool drawStacked()
 {
@@ -308,6 +457,7 @@ bool drawStacked()
         stackVertexBuffer = buffers[0];
         stackIndexBuffer = buffers[1];
     }
+    const bool half = halfResolutionFits() && prepareHalfView();
     const StackedQuad& first = stack.quads[0];
     StackVertex vertices[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -338,6 +488,11 @@ bool drawStacked()
     const float factor[2] = {source == GL_ONE || source == GL_ONE_MINUS_SRC_ALPHA ? 1.0f : 0.0f,
                              source == GL_SRC_ALPHA ? 1.0f : source == GL_ONE_MINUS_SRC_ALPHA ? -1.0f : 0.0f};
     emscripten_glUniform2fv(p->sourceFactor, 1, factor);
+    // The half view covers twice its size in viewport pixels: one more than
+    // the viewport where that is odd.
+    const float viewScale[2] = {half ? float(layer.viewportWidth) / float(2 * halfView.width) : 1.0f,
+                                half ? float(layer.viewportHeight) / float(2 * halfView.height) : 1.0f};
+    emscripten_glUniform2fv(p->viewScale, 1, viewScale);
     bindArrayBuffer(stackVertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), vertices, GL_STREAM_DRAW);
     bindIndexBuffer(stackIndexBuffer);
@@ -351,12 +506,40 @@ bool drawStacked()
             slot, 4, GL_FLOAT, GL_FALSE, stride,
             reinterpret_cast<void*>(offsetof(StackVertex, texCoords) + (slot - 1) * 4 * sizeof(float)));
     }
-    emscripten_glBlendFunc(GL_ONE, GL_ONE);
+    if (half) {
+        // The sum alone into the half view, then added to the frame.
+        emscripten_glBindFramebuffer(GL_FRAMEBUFFER, halfView.framebuffer);
+        emscripten_glViewport(0, 0, halfView.width, halfView.height);
+        emscripten_glDisable(GL_BLEND);
+    } else {
+        emscripten_glBlendFunc(GL_ONE, GL_ONE);
+    }
     emscripten_glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
-    emscripten_glBlendFunc(layer.blendSource, layer.blendDestination);
-    // Slot 4 is none of the fixed-function program's: left on, it would
-    // point past the end of later buffers.
+    // Slots 2 to 4 are none of the stretching program's, and slot 4 none of
+    // the fixed-function program's: left on, they would point past the end
+    // of later buffers.
     emscripten_glDisableVertexAttribArray(4);
+    if (half) {
+        for (GLuint slot = 1; slot <= 3; ++slot)
+            emscripten_glDisableVertexAttribArray(slot);
+        emscripten_glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        emscripten_glViewport(layer.viewportX, layer.viewportY, layer.viewportWidth, layer.viewportHeight);
+        emscripten_glEnable(GL_BLEND);
+        emscripten_glBlendFunc(GL_ONE, GL_ONE);
+        useLayerProgram(halfView.program);
+        emscripten_glBindTexture(GL_TEXTURE_2D, halfView.texture);
+        emscripten_glUniform1i(halfView.picture, 0);
+        const float placement[4] = {float(layer.viewportX), float(layer.viewportY), 0.5f / float(halfView.width),
+                                    0.5f / float(halfView.height)};
+        emscripten_glUniform4fv(halfView.placement, 1, placement);
+        bindArrayBuffer(halfView.vertexBuffer);
+        emscripten_glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        emscripten_glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
+        emscripten_glBindTexture(GL_TEXTURE_2D, layer.boundTexture);
+        if (!layer.blending)
+            emscripten_glDisable(GL_BLEND);
+    }
+    emscripten_glBlendFunc(layer.blendSource, layer.blendDestination);
     return true;
 }
 
@@ -402,4 +585,5 @@ void forgetStackedQuads()
     for (StackProgram& p : stackPrograms)
         p = StackProgram{};
     stackVertexBuffer = stackIndexBuffer = 0;
+    halfView = HalfView{};
 }

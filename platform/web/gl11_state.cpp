@@ -58,7 +58,7 @@ void resetGl11State()
     forgetShapeLists();
     forgetStackedQuads();
     std::vector<TextureRecord>().swap(layer.textures);
-    layer.viewportWidth = layer.viewportHeight = 0;
+    layer.viewportX = layer.viewportY = layer.viewportWidth = layer.viewportHeight = 0;
     layer.immediate = LayerGeometry{};
     layer.listGeometry = LayerGeometry{};
     layer.stepPrimitives.clear();
@@ -433,6 +433,8 @@ void glBlendFunc(GLenum source, GLenum destination)
 void glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
 {
     settleStackedQuads();
+    layer.viewportX = x;
+    layer.viewportY = y;
     layer.viewportWidth = width;
     layer.viewportHeight = height;
     emscripten_glViewport(x, y, width, height);

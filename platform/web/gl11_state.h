@@ -108,7 +108,7 @@ struct LayerState {
     GLint unpackAlignment;
     uint32_t boundTexture;
     std::vector<TextureRecord> textures;  // by texture name
-    int32_t viewportWidth, viewportHeight;
+    int32_t viewportX, viewportY, viewportWidth, viewportHeight;
     // Display lists by name; name 0 is never given.
     std::vector<DisplayList> lists;
     uint32_t listBase;

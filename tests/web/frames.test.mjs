@@ -16,8 +16,9 @@ if (!capture) throw new Error('VORTAB_DEMO_CAPTURE must name the native demo-cap
 const outputFolder = process.env.VORTAB_WEB_TEST_OUT || path.join(os.tmpdir(), 'vortab-web-frames');
 
 // 41.5 s is drawn, not passed through, so the title's text is kept as a
-// picture there and put back at 45 s.
-const times = [3, 9.9, 20, 35, 40, 41.5, 45, 80, 110];
+// picture there and put back at 45 s. At 73 s the checker zoom's layers are
+// magnified least, where their sum drawn at half resolution departs most.
+const times = [3, 9.9, 20, 35, 40, 41.5, 45, 73, 80, 110];
 const requiredShare = 0.99;
 // The title scene draws wire spheres: lines, which WebGL's rasteriser places
 // differently from the desktop one. Those frames are held to a lower share.
