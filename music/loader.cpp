@@ -319,7 +319,7 @@ void readSampleData(XmReader& reader, Sample& sample, uint32_t fileBytes)
     else if (sample.loopMode == loopModeForward)
         data[loopEnd] = data[sample.loopStart];
     sample.data = data;
-    repeatLoop(sample);
+    prepareSample(sample);
 }
 
 // A file that ends among its instruments still plays: trackers drop
@@ -483,6 +483,8 @@ void releaseModule(Module* module)
             if (sample != &emptySample && sample != nullptr) {
                 delete[] sample->data;
                 delete[] sample->repeatedLoop;
+                delete[] sample->dataWords;
+                delete[] sample->repeatedWords;
                 delete sample;
             }
             sample = &emptySample;

@@ -156,8 +156,8 @@ inline uint64_t runEnd(uint64_t p, uint64_t x, uint64_t step, int32_t count)
 }
 
 template <bool Forward>
-inline uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
-                   double firstGain, double secondGain)
+inline uint64_t mixSteady(const int16_t* data, const uint32_t* words, uint64_t p, uint64_t step, float* out,
+                          int32_t count, double firstGain, double secondGain)
 {
     const FrameGains gains = scaledGains(firstGain, secondGain);
     const uint64_t stride = runStride<Forward>(step);
@@ -165,7 +165,7 @@ inline uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float*
     if (wide != nullptr && count > 0) {
         // Moving backward is adding minus the stride, modulo 2^64.
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
-        wide->mixSteady(data, x, delta, out, count, gains.left, gains.right);
+        wide->mixSteady(data, words, x, delta, out, count, gains.left, gains.right);
         return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
@@ -176,7 +176,7 @@ inline uint64_t mixSteady(const int16_t* data, uint64_t p, uint64_t step, float*
 }
 
 template <bool Forward>
-uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int32_t count,
+uint64_t mixRamp(const int16_t* data, const uint32_t* words, uint64_t p, uint64_t step, float* out, int32_t count,
                  double& firstGain, double& secondGain, double firstStep, double secondStep)
 {
     // The running gains go scaled by 2^-31 too: every partial sum is the
@@ -202,7 +202,7 @@ uint64_t mixRamp(const int16_t* data, uint64_t p, uint64_t step, float* out, int
                 frameGains[2 * k] = 0.0;
                 frameGains[2 * k + 1] = 0.0;
             }
-            wide->mixRamp(data, x, delta, out + 2 * done, m, frameGains);
+            wide->mixRamp(data, words, x, delta, out + 2 * done, m, frameGains);
             x += uint64_t(m) * delta;
         }
         firstGain = gains.right * double(interpolationOne);
@@ -232,9 +232,10 @@ inline uint64_t mixSteadyStretch(const Sample& sample, uint64_t p, uint64_t step
     const int32_t paired = n & ~1;
     const bool sameGains = targetFirst == currentFirst && targetSecond == currentSecond;
     const int32_t steady = sameGains || paired > fast ? fast : paired;
-    p = mixSteady<Forward>(sample.data, p, step, out, steady, targetFirst, targetSecond);
+    p = mixSteady<Forward>(sample.data, sample.dataWords, p, step, out, steady, targetFirst, targetSecond);
     if (fast > steady)
-        p = mixSteady<Forward>(sample.data, p, step, out + 2 * steady, fast - steady, currentFirst, currentSecond);
+        p = mixSteady<Forward>(sample.data, sample.dataWords, p, step, out + 2 * steady, fast - steady, currentFirst,
+                               currentSecond);
     for (int32_t i = fast; i < n; ++i) {
         const bool inPair = i < paired;
         addFrame(out + 2 * i, interpolateClamped(sample, p),
@@ -254,7 +255,8 @@ uint64_t mixRampStretch(const MixChannel& voice, uint64_t p, uint64_t step, floa
     const int32_t fast = framesInsideData<Forward>(sample, p, step, n);
     const double firstStep = double(voice.rampStepLeft);
     const double secondStep = double(voice.rampStepRight);
-    p = mixRamp<Forward>(sample.data, p, step, out, fast, currentFirst, currentSecond, firstStep, secondStep);
+    p = mixRamp<Forward>(sample.data, sample.dataWords, p, step, out, fast, currentFirst, currentSecond, firstStep,
+                         secondStep);
     for (int32_t i = fast; i < n; ++i) {
         addFrame(out + 2 * i, interpolateClamped(sample, p), scaledGains(currentFirst, currentSecond));
         currentFirst += firstStep;
@@ -424,14 +426,14 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
     uint64_t at = x - (uint64_t(sample.loopStart) << fixedFractionBits);
     // Usually all the frames fit.
     if (uint64_t(frames - 1) * stride < repeated - at) {
-        mixSteady<true>(sample.repeatedLoop, at, step, cursor, frames, gainFirst, gainSecond);
+        mixSteady<true>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, frames, gainFirst, gainSecond);
         return;
     }
     while (frames > 0) {
         // The last frame also reads the one after it, the guard at the end.
         const uint64_t fitting = (repeated - 1 - at) / stride + 1;
         const int32_t n = fitting < uint64_t(frames) ? int32_t(fitting) : frames;
-        mixSteady<true>(sample.repeatedLoop, at, step, cursor, n, gainFirst, gainSecond);
+        mixSteady<true>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, n, gainFirst, gainSecond);
         at = (at + uint64_t(n) * stride) % loopLength;
         cursor += 2 * n;
         frames -= n;
@@ -573,6 +575,44 @@ void repeatLoop(Sample& sample)
     frames[length] = sample.data[sample.loopStart];
     sample.repeatedLoop = frames;
     sample.repeatedLength = length;
+}
+
+namespace {
+
+// The upper 32 bits of value x 2^31 as a double, whose lower 32 are zero
+// for any value of up to 21 significant bits.
+uint32_t upperWord(int32_t value)
+{
+    const double scaled = double(value) * double(interpolationOne);
+    uint64_t bits;
+    std::memcpy(&bits, &scaled, sizeof bits);
+    return uint32_t(bits >> 32);
+}
+
+}  // namespace
+
+uint32_t* makeFrameWords(const int16_t* data, uint32_t length)
+{
+    uint32_t* words = new uint32_t[frameWordCount(length)]();
+    const uint32_t frames = sampleDataLength(length);
+    for (uint32_t i = 0; i < frames; ++i) {
+        const int32_t next = i + 1 < frames ? data[i + 1] : 0;
+        uint32_t* block = words + 2 * (i - i % frameWordBlock);
+        block[i % frameWordBlock] = upperWord(data[i]);
+        block[frameWordBlock + i % frameWordBlock] = upperWord(next - data[i]);
+    }
+    return words;
+}
+
+void prepareSample(Sample& sample)
+{
+    repeatLoop(sample);
+    if (wide == nullptr || !wide->readsFrameWords)
+        return;
+    if (sample.data != nullptr)
+        sample.dataWords = makeFrameWords(sample.data, sample.length);
+    if (sample.repeatedLoop != nullptr)
+        sample.repeatedWords = makeFrameWords(sample.repeatedLoop, sample.repeatedLength);
 }
 
 namespace {

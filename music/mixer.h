@@ -76,6 +76,15 @@ void resetVoices(MixChannel* voices, int32_t count);
 // samples alone.
 void repeatLoop(Sample& sample);
 
+// The frame words (see module.h) of data holding sampleDataLength(length)
+// samples; the caller owns them (delete[]).
+uint32_t* makeFrameWords(const int16_t* data, uint32_t length);
+
+// Readies a loaded sample for the mixer: its repeated loop (repeatLoop)
+// and, where this build and processor's wide loops read them, the frame
+// words of its data and of the repeated loop.
+void prepareSample(Sample& sample);
+
 // ceil(a / b) for a below 2^48 and b at least 1, given reciprocal =
 // 1.0 / double(b): the boundary division's quotient, without a division
 // instruction. Exposed for tests.

@@ -10,6 +10,7 @@
 // narrowed to single precision. The floats come out bit for bit the same.
 #include "music/mixer_wide.h"
 
+#include "music/module.h"
 #include "music/pcm_convert.h"
 
 #include <immintrin.h>
@@ -102,8 +103,8 @@ WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
     return _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta), int64_t(x + delta), int64_t(x));
 }
 
-WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                                double gain0, double gain1)
+WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const uint32_t*, uint64_t x, uint64_t delta, float* out,
+                                int32_t count, double gain0, double gain1)
 {
     if (count <= 0)
         return 0;
@@ -123,8 +124,8 @@ WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, uint64_t x, uint64_t delta,
     return count;
 }
 
-WIDE_AVX2 void mixRampAvx2(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                           const double* gains)
+WIDE_AVX2 void mixRampAvx2(const int16_t* data, const uint32_t*, uint64_t x, uint64_t delta, float* out,
+                           int32_t count, const double* gains)
 {
     if (count <= 0)
         return;
@@ -188,20 +189,30 @@ WIDE_AVX512 inline __m512i firstEightPositions(uint64_t x, uint64_t delta)
 // weight x (s1 - s0), in 64-bit integers as the plain loop computes it,
 // whose result (below 2^48) converts to a double exactly. The weight is
 // the fraction without its lowest bit, below 2^31.
-// Each 64-bit lane holding the two 16-bit words w0 (lowest) and w1.
-WIDE_AVX512 inline __m512i wordPairInEachLane(int16_t w0, int16_t w1)
-{
-    return _mm512_set1_epi64(int64_t(uint16_t(w0)) | int64_t(uint16_t(w1)) << 16);
-}
-
-WIDE_AVX512 inline __m512d interpolateEight(__m512i pairs, __m512i positions)
+WIDE_AVX512 inline __m512d interpolatePairs(__m512i pairs, __m512i positions)
 {
     // s0 moved to the lane's top and back, arithmetically, to 31 bits up.
     const __m512i scaledS0 = _mm512_srai_epi64(_mm512_slli_epi64(pairs, 48), 48 - 31);
     // -1 x s0 + 1 x s1 in each lane's low 32 bits, which the signed multiply takes.
-    const __m512i difference = _mm512_madd_epi16(pairs, wordPairInEachLane(-1, 1));
+    const __m512i difference =
+        _mm512_madd_epi16(pairs, _mm512_set1_epi64(int64_t(uint16_t(-1)) | int64_t(uint16_t(1)) << 16));
     const __m512i weighted = _mm512_mul_epi32(_mm512_srli_epi32(positions, 1), difference);
     return _mm512_cvtepi64_pd(_mm512_add_epi64(scaledS0, weighted));
+}
+
+// The same from each frame's value and difference as doubles, both scaled
+// by 2^31: value + fraction x 2^-32 x difference. The fraction's lowest bit
+// is clear, so the product is the plain loop's weight x (s1 - s0) exactly,
+// and the fused sum (below 2^48, whole) rounds nothing.
+WIDE_AVX512 inline __m512d interpolateWords(__m512d values, __m512d differences, __m512i positions)
+{
+    // The fraction under the exponent of 2^20, less 2^20: fraction x 2^-32.
+    constexpr int64_t twoTo20Bits = int64_t(0x4130000000000000);
+    constexpr uint8_t firstAndSecondOrThird = 0xEA;
+    const __m512i weightBits = _mm512_ternarylogic_epi64(positions, _mm512_set1_epi64(0xFFFFFFFF),
+                                                         _mm512_set1_epi64(twoTo20Bits), firstAndSecondOrThird);
+    const __m512d weight = _mm512_sub_pd(_mm512_castsi512_pd(weightBits), _mm512_set1_pd(1048576.0));
+    return _mm512_fmadd_pd(weight, differences, values);
 }
 
 // Four frames' floats (left, right) + value x gain, each widened to
@@ -213,13 +224,12 @@ WIDE_AVX512 inline void addFourFrames(float* cursor, __mmask8 floats, __m512d va
     _mm256_mask_storeu_ps(cursor, floats, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
 }
 
-// Mixes the frames of a group of eight whose floats `floats` selects;
-// gainsLow and gainsHigh are the gains of frames 0-3 and 4-7, two per
-// frame.
-WIDE_AVX512 inline void mixEight(__m512i pairs, __m512i positions, float* cursor, __mmask16 floats,
-                                 __m512d gainsLow, __m512d gainsHigh)
+// Mixes the interpolated values of a group of eight frames into the floats
+// `floats` selects; gainsLow and gainsHigh are the gains of frames 0-3 and
+// 4-7, two per frame.
+WIDE_AVX512 inline void mixEight(__m512d values, float* cursor, __mmask16 floats, __m512d gainsLow,
+                                 __m512d gainsHigh)
 {
-    const __m512d values = interpolateEight(pairs, positions);
     const __m512d lowValues = _mm512_permutexvar_pd(_mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0), values);
     const __m512d highValues = _mm512_permutexvar_pd(_mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4), values);
     addFourFrames(cursor, __mmask8(floats), lowValues, gainsLow);
@@ -240,74 +250,84 @@ inline GroupMasks firstFrames(int32_t n)
     return GroupMasks{__mmask16(floats), __mmask8(floats), __mmask8(floats >> 8)};
 }
 
-// How a run reads its groups' data frames: one by one, or, when a group's
-// frames lie close together (the usual case: steps below four frames), as
-// one window of data frames from which each frame picks its two.
-enum class GroupReads { oneByOne, window };
+// How a run reads its groups' frames: from the data one frame at a time,
+// or, when the data has frame words and a group's frames lie close
+// together (the usual case: steps up to two frames), from two pairs of
+// blocks of words, in which each frame picks its own.
+enum class GroupReads { oneByOne, words };
 
-// Data frames in a window, and how far a group's first and last frames may
-// lie apart in it (the last also reads the frame after it).
-constexpr int windowFrames = 32;
-constexpr uint64_t windowReach = windowFrames - 2;
+// How far a group's first and last frames may lie apart: the two blocks
+// read cover 2 x frameWordBlock frames from the start of the lowest
+// frame's block, which may lie frameWordBlock - 1 frames before it.
+constexpr uint64_t wordReach = frameWordBlock;
 
-// Whether every group of eight frames at this stride reads within one
-// window: its last frame lies 7 x stride from its first, whatever the
-// first one's fraction.
-inline bool groupsFitWindow(uint64_t delta)
+// Whether every group of eight frames at this stride reads within its
+// blocks of words: its last frame lies 7 x stride from its first, whatever
+// the first one's fraction.
+inline bool groupsFitWords(uint64_t delta)
 {
     const uint64_t stride = int64_t(delta) < 0 ? uint64_t(0) - delta : delta;
     constexpr uint64_t strideLimit = uint64_t(1) << 40;  // keeps 7 x stride from overflowing
-    return stride < strideLimit && (7 * stride + (uint64_t(0xFFFFFFFF))) >> 32 <= windowReach;
+    return stride < strideLimit && (7 * stride + (uint64_t(0xFFFFFFFF))) >> 32 <= wordReach;
 }
 
-// The data frames of n frames (n at most 8) at positions x + k x delta,
-// one 32-bit read per frame (frame i and i + 1, low half first) into the
-// low half of its lane; lanes past n repeat the first frame's read.
-WIDE_AVX512 inline __m512i readOneByOne(const int16_t* data, uint64_t x, uint64_t delta, int32_t n)
+// The interpolated values of n frames (n at most 8) at positions
+// x + k x delta, from one 32-bit read per frame (frame i and i + 1, low
+// half first); lanes past n repeat the first frame's read.
+WIDE_AVX512 inline __m512d readOneByOne(const int16_t* data, uint64_t x, uint64_t delta, __m512i positions,
+                                        int32_t n)
 {
     if (n == framesPerAvx512Group)
-        return _mm512_cvtepu32_epi64(_mm256_set_epi32(readPair(data, x + 7 * delta), readPair(data, x + 6 * delta),
-                                readPair(data, x + 5 * delta), readPair(data, x + 4 * delta),
-                                readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
-                                readPair(data, x + delta), readPair(data, x)));
+        return interpolatePairs(
+            _mm512_cvtepu32_epi64(_mm256_set_epi32(
+                readPair(data, x + 7 * delta), readPair(data, x + 6 * delta), readPair(data, x + 5 * delta),
+                readPair(data, x + 4 * delta), readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
+                readPair(data, x + delta), readPair(data, x))),
+            positions);
     int pairs[framesPerAvx512Group];
     for (int32_t k = 0; k < framesPerAvx512Group; ++k)
         pairs[k] = readPair(data, k < n ? x + uint64_t(k) * delta : x);
-    return _mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs)));
+    return interpolatePairs(_mm512_cvtepu32_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(pairs))),
+                            positions);
 }
 
-// The same from one window of data frames that starts at the lowest of the
-// first n frames (the first going forward, the nth going backward). Each
-// lane's offset in the window becomes the word indices of its frame and the
-// next; lanes past n pick any words (their floats are left alone). The
-// window may reach past the data's last frame: the loader leaves spare
-// samples there.
-WIDE_AVX512 inline __m512i readFromWindow(const int16_t* data, uint64_t x, uint64_t delta, __m512i positions,
-                                          int32_t n)
+// The same from the frame words. Two blocks hold every frame from the
+// block of the lowest of the first n frames (the first going forward, the
+// nth going backward) for 32 frames: the block whose frames have their
+// number's bit 4 clear, and the one whose frames have it set. So each
+// lane's frame number, the upper half of its position, picks its word from
+// the pair of blocks without an offset; a lane past n picks any (its floats
+// are left alone). The blocks may reach past the data's last frame, into
+// the words of the spare samples.
+WIDE_AVX512 inline __m512d readFromWords(const uint32_t* words, uint64_t x, uint64_t delta, __m512i positions,
+                                         int32_t n)
 {
-    const uint64_t lowest = int64_t(delta) < 0 ? x + uint64_t(n - 1) * delta : x;
-    const uint64_t base = lowest >> 32;
-    const __m512i window = _mm512_loadu_si512(data + base);
-    // offset x 0x10001 + 0x10000, with offset = frame - base: the offset in
-    // the low word, offset + 1 in the next (modulo 2^64, whole frames times
-    // 0x10001 less the base's, plus 0x10000).
-    const __m512i frames = _mm512_srli_epi64(positions, 32);
-    const __m512i words = _mm512_add_epi64(_mm512_mul_epu32(frames, _mm512_set1_epi64(0x10001)),
-                                           _mm512_set1_epi64(int64_t(0x10000 - base * 0x10001)));
-    return _mm512_permutexvar_epi16(words, window);
+    const uint32_t lowest = uint32_t((int64_t(delta) < 0 ? x + uint64_t(n - 1) * delta : x) >> 32);
+    constexpr uint32_t pairFrames = 2 * frameWordBlock;
+    const uint32_t* bitClear = words + 2 * ((lowest + frameWordBlock) & ~(pairFrames - 1));
+    const uint32_t* bitSet = words + 2 * ((lowest & ~(pairFrames - 1)) + frameWordBlock);
+    // Each word goes to the upper half of its lane; the lower half is zero.
+    constexpr __mmask16 upperHalves = 0xAAAA;
+    const __m512i values = _mm512_maskz_permutex2var_epi32(upperHalves, _mm512_loadu_si512(bitClear), positions,
+                                                           _mm512_loadu_si512(bitSet));
+    const __m512i differences =
+        _mm512_maskz_permutex2var_epi32(upperHalves, _mm512_loadu_si512(bitClear + frameWordBlock), positions,
+                                        _mm512_loadu_si512(bitSet + frameWordBlock));
+    return interpolateWords(_mm512_castsi512_pd(values), _mm512_castsi512_pd(differences), positions);
 }
 
 template <GroupReads Reads>
-WIDE_AVX512 inline __m512i readGroup(const int16_t* data, uint64_t x, uint64_t delta, __m512i positions, int32_t n)
+WIDE_AVX512 inline __m512d readGroup(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+                                     __m512i positions, int32_t n)
 {
-    if (Reads == GroupReads::window)
-        return readFromWindow(data, x, delta, positions, n);
-    return readOneByOne(data, x, delta, n);
+    if (Reads == GroupReads::words)
+        return readFromWords(words, x, delta, positions, n);
+    return readOneByOne(data, x, delta, positions, n);
 }
 
 template <GroupReads Reads>
-WIDE_AVX512 void mixSteadyGroups(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                                 double gain0, double gain1)
+WIDE_AVX512 void mixSteadyGroups(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+                                 float* out, int32_t count, double gain0, double gain1)
 {
     __m512i positions = firstEightPositions(x, delta);
     const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
@@ -315,22 +335,22 @@ WIDE_AVX512 void mixSteadyGroups(const int16_t* data, uint64_t x, uint64_t delta
     const int32_t whole = count - count % framesPerAvx512Group;
     float* cursor = out;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
-        const __m512i pairs = readGroup<Reads>(data, x, delta, positions, framesPerAvx512Group);
-        mixEight(pairs, positions, cursor, 0xFFFF, gains, gains);
+        const __m512d values = readGroup<Reads>(data, words, x, delta, positions, framesPerAvx512Group);
+        mixEight(values, cursor, 0xFFFF, gains, gains);
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
         cursor += 2 * framesPerAvx512Group;
     }
     if (count > whole) {
         const GroupMasks masks = firstFrames(count - whole);
-        mixEight(readGroup<Reads>(data, x, delta, positions, count - whole), positions, cursor, masks.floats, gains,
+        mixEight(readGroup<Reads>(data, words, x, delta, positions, count - whole), cursor, masks.floats, gains,
                  gains);
     }
 }
 
 template <GroupReads Reads>
-WIDE_AVX512 void mixRampGroups(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                               const double* gains)
+WIDE_AVX512 void mixRampGroups(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+                               float* out, int32_t count, const double* gains)
 {
     __m512i positions = firstEightPositions(x, delta);
     const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
@@ -338,8 +358,8 @@ WIDE_AVX512 void mixRampGroups(const int16_t* data, uint64_t x, uint64_t delta, 
     float* cursor = out;
     const double* frameGains = gains;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
-        const __m512i pairs = readGroup<Reads>(data, x, delta, positions, framesPerAvx512Group);
-        mixEight(pairs, positions, cursor, 0xFFFF, _mm512_loadu_pd(frameGains), _mm512_loadu_pd(frameGains + 8));
+        const __m512d values = readGroup<Reads>(data, words, x, delta, positions, framesPerAvx512Group);
+        mixEight(values, cursor, 0xFFFF, _mm512_loadu_pd(frameGains), _mm512_loadu_pd(frameGains + 8));
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
         cursor += 2 * framesPerAvx512Group;
@@ -348,39 +368,39 @@ WIDE_AVX512 void mixRampGroups(const int16_t* data, uint64_t x, uint64_t delta, 
     if (count > whole) {
         // Only the gains of the frames left are read.
         const GroupMasks masks = firstFrames(count - whole);
-        mixEight(readGroup<Reads>(data, x, delta, positions, count - whole), positions, cursor, masks.floats,
+        mixEight(readGroup<Reads>(data, words, x, delta, positions, count - whole), cursor, masks.floats,
                  _mm512_maskz_loadu_pd(masks.lowGains, frameGains),
                  _mm512_maskz_loadu_pd(masks.highGains, frameGains + 8));
     }
 }
 
-WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                                    double gain0, double gain1)
+WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+                                    float* out, int32_t count, double gain0, double gain1)
 {
     if (count <= 0)
         return 0;
-    if (groupsFitWindow(delta))
-        mixSteadyGroups<GroupReads::window>(data, x, delta, out, count, gain0, gain1);
+    if (words != nullptr && groupsFitWords(delta))
+        mixSteadyGroups<GroupReads::words>(data, words, x, delta, out, count, gain0, gain1);
     else
-        mixSteadyGroups<GroupReads::oneByOne>(data, x, delta, out, count, gain0, gain1);
+        mixSteadyGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gain0, gain1);
     return count;
 }
 
-WIDE_AVX512 void mixRampAvx512(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                               const double* gains)
+WIDE_AVX512 void mixRampAvx512(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta, float* out,
+                               int32_t count, const double* gains)
 {
     if (count <= 0)
         return;
-    if (groupsFitWindow(delta))
-        mixRampGroups<GroupReads::window>(data, x, delta, out, count, gains);
+    if (words != nullptr && groupsFitWords(delta))
+        mixRampGroups<GroupReads::words>(data, words, x, delta, out, count, gains);
     else
-        mixRampGroups<GroupReads::oneByOne>(data, x, delta, out, count, gains);
+        mixRampGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gains);
 }
 
 // ---- Choosing -------------------------------------------------------------
 
-const WideLoops avx512Loops{"AVX-512", mixSteadyAvx512, mixRampAvx512, convertPcm16Avx2};
-const WideLoops avx2Loops{"AVX2", mixSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
+const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, mixRampAvx512, convertPcm16Avx2};
+const WideLoops avx2Loops{"AVX2", false, mixSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
 
 struct Runnable {
     const WideLoops* sets[2];

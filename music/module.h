@@ -50,6 +50,10 @@ struct Sample {
     // Owned; it holds sampleDataLength(repeatedLength) samples.
     int16_t* repeatedLoop;
     uint32_t repeatedLength;  // frames before its guard: a whole number of loops
+    // The frame words of data and of repeatedLoop (see frameWordCount),
+    // where the mixer's wide loops read them; owned, else null.
+    uint32_t* dataWords;
+    uint32_t* repeatedWords;
 };
 
 // Spare zero samples after every sample's data: the interpolation reads one
@@ -63,6 +67,17 @@ inline constexpr uint32_t windowSpareSamples = 32;
 inline constexpr uint32_t sampleDataLength(uint32_t length)
 {
     return length + guardSamples + windowSpareSamples;
+}
+
+// A sample's frames as the widest mixing loops read them: in blocks of
+// frameWordBlock frames, the upper 32 bits of each frame's value x 2^31 as
+// a double, then the same of its difference to the next frame (the lower
+// 32 bits of both doubles are zero). They cover every sample of the data,
+// rounded up to whole blocks: this many words for a sample of `length`.
+inline constexpr uint32_t frameWordBlock = 16;
+inline constexpr uint32_t frameWordCount(uint32_t length)
+{
+    return 2 * ((sampleDataLength(length) + frameWordBlock - 1) / frameWordBlock * frameWordBlock);
 }
 
 inline constexpr int samplesPerInstrument = 16;

@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -18,6 +19,7 @@ constexpr int32_t stretchFrames = 882;  // one tick at 125 BPM
 // A sample like a song's: 4,000 frames of a sine, looping over its end.
 struct BenchSample {
     std::vector<int16_t> data;
+    std::unique_ptr<uint32_t[]> words;
     Sample sample{};
     BenchSample(uint8_t mode, uint32_t loopStart, uint32_t loopLength)
     {
@@ -31,6 +33,8 @@ struct BenchSample {
         sample.loopStart = loopStart;
         sample.loopLength = loopLength;
         data[loopStart + loopLength] = mode == loopModeForward ? data[loopStart] : data[loopStart + loopLength - 1];
+        words.reset(makeFrameWords(data.data(), length));
+        sample.dataWords = words.get();
     }
 };
 

@@ -81,6 +81,9 @@ bool runMixerSequence(const uint8_t* data, size_t size)
     fitLoopToSample(sample);
     const uint32_t seed = in.next32();
     std::unique_ptr<int16_t[]> frames;
+    std::unique_ptr<int16_t[]> repeated;
+    std::unique_ptr<uint32_t[]> frameWords;
+    std::unique_ptr<uint32_t[]> repeatedWords;
     if (sample.length > 0) {
         frames.reset(new int16_t[sampleDataLength(sample.length)]());
         for (uint32_t i = 0; i < sample.length; ++i)
@@ -91,6 +94,16 @@ bool runMixerSequence(const uint8_t* data, size_t size)
         else if (sample.loopMode == loopModeForward)
             frames[loopEnd] = frames[sample.loopStart];
         sample.data = frames.get();
+        // As the loader readies it, the words always made: the wide loops
+        // that read them run where the processor has them.
+        repeatLoop(sample);
+        repeated.reset(sample.repeatedLoop);
+        frameWords.reset(makeFrameWords(sample.data, sample.length));
+        sample.dataWords = frameWords.get();
+        if (sample.repeatedLoop != nullptr) {
+            repeatedWords.reset(makeFrameWords(sample.repeatedLoop, sample.repeatedLength));
+            sample.repeatedWords = repeatedWords.get();
+        }
     }
 
     MixChannel voice{};

@@ -3,6 +3,7 @@
 // past their run must stay.
 #include "music/mixer_wide.h"
 
+#include "music/mixer.h"
 #include "music/module.h"
 #include "music/pcm_convert.h"
 
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -39,7 +41,8 @@ struct WideCase {
 
 class MixerWide : public testing::TestWithParam<WideCase> {};
 
-void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c)
+// Reads the data itself, or its frame words when fromWords.
+void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fromWords)
 {
     const WideLoops* wide = &wideSet;
     constexpr int32_t dataLength = 4096;
@@ -59,6 +62,9 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c)
     for (float& f : mixed)
         f = float(int32_t(random() % 20001) - 10000) * 0.37f;
     const std::vector<float> before = mixed;
+    const std::unique_ptr<uint32_t[]> frameWords(
+        fromWords ? makeFrameWords(data.data(), dataLength - sampleDataLength(0)) : nullptr);
+    const uint32_t* words = frameWords.get();
 
     // Steady gains.
     const double gain0 = 0.7372549019607844 / 2147483648.0;
@@ -69,7 +75,7 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c)
         steadyGains[k + 1] = gain1;
     }
     std::vector<float> expected = before;
-    EXPECT_EQ(wide->mixSteady(data.data(), start, delta, mixed.data(), c.count, gain0, gain1), c.count);
+    EXPECT_EQ(wide->mixSteady(data.data(), words, start, delta, mixed.data(), c.count, gain0, gain1), c.count);
     mixPlainFrames(data.data(), start, delta, expected.data(), c.count, steadyGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 
@@ -79,7 +85,7 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c)
         rampGains[k] = double(int32_t(random() % 255)) * (1.0 / 255.0) / 2147483648.0;
     mixed = before;
     expected = before;
-    wide->mixRamp(data.data(), start, delta, mixed.data(), c.count, rampGains.data());
+    wide->mixRamp(data.data(), words, start, delta, mixed.data(), c.count, rampGains.data());
     mixPlainFrames(data.data(), start, delta, expected.data(), c.count, rampGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 }
@@ -98,7 +104,8 @@ TEST_P(MixerWide, MatchesThePlainLoopBitForBitAndLeavesTheRestAlone)
         GTEST_SKIP() << "this build or processor has no wide loops";
     for (const WideLoops* wide : runnableSets()) {
         SCOPED_TRACE(wide->name);
-        checkAgainstPlainLoop(*wide, GetParam());
+        checkAgainstPlainLoop(*wide, GetParam(), false);
+        checkAgainstPlainLoop(*wide, GetParam(), true);
     }
 }
 
@@ -112,8 +119,10 @@ INSTANTIATE_TEST_SUITE_P(Runs, MixerWide,
                                          WideCase{15, true, 0x0'7FFF'FFFEull}, WideCase{16, false, 0x0'2000'0000ull},
                                          WideCase{17, true, 0x1'0000'0002ull}, WideCase{881, false, 0x0'9F3A'1C04ull},
                                          WideCase{882, true, 0x0'5D2E'7F16ull}, WideCase{883, false, 0x1'0C4A'2B3Eull},
-                                         // Around the widest step whose groups read one window of
-                                         // frames, and beyond it.
+                                         // Around the widest step whose groups read their frame
+                                         // words, and beyond it; steps of several frames.
+                                         WideCase{883, false, 0x2'4800'0000ull}, WideCase{883, true, 0x2'4800'0000ull},
+                                         WideCase{90, false, 0x2'4A00'0002ull}, WideCase{91, true, 0x2'4A00'0002ull},
                                          WideCase{883, false, 0x4'4000'0000ull}, WideCase{883, true, 0x4'4000'0000ull},
                                          WideCase{100, false, 0x4'5000'0002ull}, WideCase{333, true, 0x9'1234'5678ull},
                                          WideCase{13, false, 0xF0'0000'0000ull}));
@@ -131,8 +140,10 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
     std::mt19937 random(5);
     for (uint32_t i = 0; i <= length; ++i)
         data[i] = int16_t(random());
+    const std::unique_ptr<uint32_t[]> frameWords(makeFrameWords(data.data(), length));
     for (const WideLoops* wide : runnableSets()) {
-        for (const uint64_t stride : {uint64_t(0x0'6000'0000), uint64_t(0x1'0000'0000), uint64_t(0x3'F000'0000)}) {
+        for (const uint64_t stride : {uint64_t(0x0'6000'0000), uint64_t(0x1'0000'0000), uint64_t(0x2'4800'0000),
+                                      uint64_t(0x3'F000'0000)}) {
             for (const int32_t count : {1, 5, 8, 37}) {
                 const uint64_t span = uint64_t(count - 1) * stride;
                 // The last frame reads frame length - 1 and the guard after it.
@@ -144,12 +155,16 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
                     std::vector<float> mixed(size_t(2 * count), 1.0f);
                     std::vector<float> expected = mixed;
                     std::vector<double> gains(size_t(2 * count + 8), 0.25 / 2147483648.0);
-                    wide->mixSteady(data.data(), start, delta, mixed.data(), count, gains[0], gains[1]);
                     mixPlainFrames(data.data(), start, delta, expected.data(), count, gains.data());
-                    EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
-                    mixed.assign(mixed.size(), 1.0f);
-                    wide->mixRamp(data.data(), start, delta, mixed.data(), count, gains.data());
-                    EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
+                    for (const uint32_t* words : {static_cast<const uint32_t*>(nullptr),
+                                                  static_cast<const uint32_t*>(frameWords.get())}) {
+                        mixed.assign(mixed.size(), 1.0f);
+                        wide->mixSteady(data.data(), words, start, delta, mixed.data(), count, gains[0], gains[1]);
+                        EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
+                        mixed.assign(mixed.size(), 1.0f);
+                        wide->mixRamp(data.data(), words, start, delta, mixed.data(), count, gains.data());
+                        EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
+                    }
                 }
             }
         }
