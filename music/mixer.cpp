@@ -156,7 +156,7 @@ inline uint64_t runEnd(uint64_t p, uint64_t x, uint64_t step, int32_t count)
 }
 
 template <bool Forward>
-inline uint64_t mixSteady(const int16_t* data, const uint32_t* words, uint64_t p, uint64_t step, float* out,
+inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, float* out,
                           int32_t count, double firstGain, double secondGain)
 {
     const FrameGains gains = scaledGains(firstGain, secondGain);
@@ -175,8 +175,43 @@ inline uint64_t mixSteady(const int16_t* data, const uint32_t* words, uint64_t p
     return runEnd<Forward>(p, x, step, count);
 }
 
+// The exponent of x's lowest set bit: x is a whole multiple of 2^that.
+// For normal x only.
+int lowestBitExponent(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    constexpr int significandBits = 52;
+    constexpr int exponentBias = 1023;
+    const uint64_t significand = (bits & ((uint64_t(1) << significandBits) - 1)) | uint64_t(1) << significandBits;
+    const int exponent = int(bits >> significandBits) & 0x7FF;
+    return exponent - exponentBias - significandBits + __builtin_ctzll(significand);
+}
+
+// Whether `count` steps added to start one at a time, each sum rounded, give
+// start + k x step exactly after k of them: when start and step are whole
+// multiples of one power of two q and no sum reaches 2^53 q, no sum rounds.
+// A ramp's gains and steps, single-precision numbers of similar size, are;
+// and k x step is exact for a step of 24 significant bits.
+bool sumsAreExact(double start, double step, int32_t count)
+{
+    constexpr double smallestNormal = 2.2250738585072014e-308;
+    constexpr int stepSignificantBits = 24;
+    // (A start of -0 would come back as +0 from start + 0 x step.)
+    if (std::signbit(start) && start == 0.0)
+        return false;
+    if (!(std::fabs(step) >= smallestNormal) || !(start == 0.0 || std::fabs(start) >= smallestNormal))
+        return step == 0.0;
+    if (lowestBitExponent(step) < std::ilogb(step) - (stepSignificantBits - 1))
+        return false;
+    const int stepBit = lowestBitExponent(step);
+    const int q = start == 0.0 || stepBit < lowestBitExponent(start) ? stepBit : lowestBitExponent(start);
+    // Half the limit, for the rounding of the bound itself.
+    return std::fabs(start) + double(count) * std::fabs(step) < std::ldexp(1.0, 52 + q);
+}
+
 template <bool Forward>
-uint64_t mixRamp(const int16_t* data, const uint32_t* words, uint64_t p, uint64_t step, float* out, int32_t count,
+uint64_t mixRamp(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, float* out, int32_t count,
                  double& firstGain, double& secondGain, double firstStep, double secondStep)
 {
     // The running gains go scaled by 2^-31 too: every partial sum is the
@@ -191,12 +226,25 @@ uint64_t mixRamp(const int16_t* data, const uint32_t* words, uint64_t p, uint64_
         constexpr int32_t pieceFrames = 64;
         double frameGains[2 * pieceFrames];
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
+        const FrameGains first = gains;
+        const bool exact = sumsAreExact(first.left, steps.left, count) && sumsAreExact(first.right, steps.right, count);
         for (int32_t done = 0; done < count; done += pieceFrames) {
             const int32_t m = count - done < pieceFrames ? count - done : pieceFrames;
-            for (int32_t k = 0; k < m; ++k) {
-                frameGains[2 * k] = gains.left;
-                frameGains[2 * k + 1] = gains.right;
-                gains += steps;
+            if (exact) {
+                // No chain of sums to wait for: frame j's gains at once.
+                for (int32_t k = 0; k < m; ++k) {
+                    const double j = double(done + k);
+                    frameGains[2 * k] = first.left + j * steps.left;
+                    frameGains[2 * k + 1] = first.right + j * steps.right;
+                }
+                const double j = double(done + m);
+                gains = FrameGains{first.left + j * steps.left, first.right + j * steps.right};
+            } else {
+                for (int32_t k = 0; k < m; ++k) {
+                    frameGains[2 * k] = gains.left;
+                    frameGains[2 * k + 1] = gains.right;
+                    gains += steps;
+                }
             }
             for (int32_t k = m; k < (m + 3) / 4 * 4; ++k) {
                 frameGains[2 * k] = 0.0;
@@ -386,6 +434,11 @@ ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, cons
     const uint64_t stridesPerLoop = loopLength / stride;
     const uint64_t loopRemainder = loopLength % stride;
     uint64_t distance = loopEnd - p;
+    // S' times the frames to the next crossing: what the division's a may
+    // reach. (Only used once the crossing lies within the call, where the
+    // products stay below 2^63.)
+    uint64_t reach = crossing * divisor.shifted;
+    const uint64_t loopReach = stridesPerLoop * divisor.shifted;
     ExactTurns exact{0, 0};
     for (;;) {
         const uint64_t a = distance >> boundaryShift;
@@ -395,9 +448,9 @@ ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, cons
                 exact.frames = left;
             break;
         }
-        // The division's quotient ceil(a / S') must be the frames to the crossing.
-        const uint64_t reach = (crossing - uint64_t(exact.frames)) * divisor.shifted;
-        if (a > reach || a + divisor.shifted <= reach)
+        // The division's quotient ceil(a / S') must be the frames to the
+        // crossing: reach - S' < a <= reach.
+        if (reach - a >= divisor.shifted)
             break;
         exact.frames = int32_t(crossing);
         ++exact.turns;
@@ -405,11 +458,12 @@ ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, cons
             break;
         // After the turn the boundary lies a loop from the crossing frame.
         // Whether the remainder carries into one more stride follows no
-        // pattern a branch predictor could learn: computed without a branch.
+        // pattern a branch predictor could learn: chosen without a branch.
         distance = loopLength - past;
-        const uint64_t carry = past < loopRemainder ? 1 : 0;
-        crossing += stridesPerLoop + carry;
-        past += carry * stride - loopRemainder;
+        const bool carry = past < loopRemainder;
+        crossing += stridesPerLoop + (carry ? 1 : 0);
+        reach = carry ? loopReach + divisor.shifted : loopReach;
+        past = (carry ? past + stride : past) - loopRemainder;
     }
     return exact;
 }
@@ -591,15 +645,15 @@ uint32_t upperWord(int32_t value)
 
 }  // namespace
 
-uint32_t* makeFrameWords(const int16_t* data, uint32_t length)
+FrameWords* makeFrameWords(const int16_t* data, uint32_t length)
 {
-    uint32_t* words = new uint32_t[frameWordCount(length)]();
+    FrameWords* words = new FrameWords[frameWordBlockCount(length)]();
     const uint32_t frames = sampleDataLength(length);
     for (uint32_t i = 0; i < frames; ++i) {
         const int32_t next = i + 1 < frames ? data[i + 1] : 0;
-        uint32_t* block = words + 2 * (i - i % frameWordBlock);
-        block[i % frameWordBlock] = upperWord(data[i]);
-        block[frameWordBlock + i % frameWordBlock] = upperWord(next - data[i]);
+        FrameWords& block = words[i / frameWordBlock];
+        block.values[i % frameWordBlock] = upperWord(data[i]);
+        block.differences[i % frameWordBlock] = upperWord(next - data[i]);
     }
     return words;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+struct FrameWords;
 struct Sample;
 
 // Play positions and steps are unsigned 32.32 fixed point: the integer part
@@ -77,8 +78,9 @@ void resetVoices(MixChannel* voices, int32_t count);
 void repeatLoop(Sample& sample);
 
 // The frame words (see module.h) of data holding sampleDataLength(length)
-// samples; the caller owns them (delete[]).
-uint32_t* makeFrameWords(const int16_t* data, uint32_t length);
+// samples: frameWordBlockCount(length) blocks, which the caller owns
+// (delete[]).
+FrameWords* makeFrameWords(const int16_t* data, uint32_t length);
 
 // Readies a loaded sample for the mixer: its repeated loop (repeatLoop)
 // and, where this build and processor's wide loops read them, the frame

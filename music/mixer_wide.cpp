@@ -103,7 +103,7 @@ WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
     return _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta), int64_t(x + delta), int64_t(x));
 }
 
-WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const uint32_t*, uint64_t x, uint64_t delta, float* out,
+WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* out,
                                 int32_t count, double gain0, double gain1)
 {
     if (count <= 0)
@@ -124,7 +124,7 @@ WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const uint32_t*, uint64_t x
     return count;
 }
 
-WIDE_AVX2 void mixRampAvx2(const int16_t* data, const uint32_t*, uint64_t x, uint64_t delta, float* out,
+WIDE_AVX2 void mixRampAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* out,
                            int32_t count, const double* gains)
 {
     if (count <= 0)
@@ -252,8 +252,8 @@ inline GroupMasks firstFrames(int32_t n)
 
 // How a run reads its groups' frames: from the data one frame at a time,
 // or, when the data has frame words and a group's frames lie close
-// together (the usual case: steps up to two frames), from two pairs of
-// blocks of words, in which each frame picks its own.
+// together (the usual case: steps up to two frames), from two blocks of
+// words, in which each frame picks its own.
 enum class GroupReads { oneByOne, words };
 
 // How far a group's first and last frames may lie apart: the two blocks
@@ -291,33 +291,33 @@ WIDE_AVX512 inline __m512d readOneByOne(const int16_t* data, uint64_t x, uint64_
                             positions);
 }
 
-// The same from the frame words. Two blocks hold every frame from the
-// block of the lowest of the first n frames (the first going forward, the
-// nth going backward) for 32 frames: the block whose frames have their
-// number's bit 4 clear, and the one whose frames have it set. So each
-// lane's frame number, the upper half of its position, picks its word from
-// the pair of blocks without an offset; a lane past n picks any (its floats
-// are left alone). The blocks may reach past the data's last frame, into
-// the words of the spare samples.
-WIDE_AVX512 inline __m512d readFromWords(const uint32_t* words, uint64_t x, uint64_t delta, __m512i positions,
+// The same from the frame words. Two blocks hold the 32 frames from the
+// start of the block of the lowest of the first n frames (the first going
+// forward, the nth going backward): the even block, whose frame numbers
+// have bit 4 clear, and the odd one. So each lane's frame number, the
+// upper half of its position, picks its words from the pair by its lowest
+// five bits, without an offset; a lane past n picks any (its floats are
+// left alone). The blocks may reach past the data's last frame, into the
+// words of the spare samples.
+WIDE_AVX512 inline __m512d readFromWords(const FrameWords* words, uint64_t x, uint64_t delta, __m512i positions,
                                          int32_t n)
 {
     const uint32_t lowest = uint32_t((int64_t(delta) < 0 ? x + uint64_t(n - 1) * delta : x) >> 32);
-    constexpr uint32_t pairFrames = 2 * frameWordBlock;
-    const uint32_t* bitClear = words + 2 * ((lowest + frameWordBlock) & ~(pairFrames - 1));
-    const uint32_t* bitSet = words + 2 * ((lowest & ~(pairFrames - 1)) + frameWordBlock);
+    const uint32_t block = lowest / frameWordBlock;
+    const FrameWords& bitClear = words[(block + 1) & ~1u];
+    const FrameWords& bitSet = words[block | 1u];
     // Each word goes to the upper half of its lane; the lower half is zero.
     constexpr __mmask16 upperHalves = 0xAAAA;
-    const __m512i values = _mm512_maskz_permutex2var_epi32(upperHalves, _mm512_loadu_si512(bitClear), positions,
-                                                           _mm512_loadu_si512(bitSet));
+    const __m512i values = _mm512_maskz_permutex2var_epi32(upperHalves, _mm512_load_si512(bitClear.values),
+                                                           positions, _mm512_load_si512(bitSet.values));
     const __m512i differences =
-        _mm512_maskz_permutex2var_epi32(upperHalves, _mm512_loadu_si512(bitClear + frameWordBlock), positions,
-                                        _mm512_loadu_si512(bitSet + frameWordBlock));
+        _mm512_maskz_permutex2var_epi32(upperHalves, _mm512_load_si512(bitClear.differences), positions,
+                                        _mm512_load_si512(bitSet.differences));
     return interpolateWords(_mm512_castsi512_pd(values), _mm512_castsi512_pd(differences), positions);
 }
 
 template <GroupReads Reads>
-WIDE_AVX512 inline __m512d readGroup(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+WIDE_AVX512 inline __m512d readGroup(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                      __m512i positions, int32_t n)
 {
     if (Reads == GroupReads::words)
@@ -326,7 +326,7 @@ WIDE_AVX512 inline __m512d readGroup(const int16_t* data, const uint32_t* words,
 }
 
 template <GroupReads Reads>
-WIDE_AVX512 void mixSteadyGroups(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+WIDE_AVX512 void mixSteadyGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                  float* out, int32_t count, double gain0, double gain1)
 {
     __m512i positions = firstEightPositions(x, delta);
@@ -349,7 +349,7 @@ WIDE_AVX512 void mixSteadyGroups(const int16_t* data, const uint32_t* words, uin
 }
 
 template <GroupReads Reads>
-WIDE_AVX512 void mixRampGroups(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+WIDE_AVX512 void mixRampGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                float* out, int32_t count, const double* gains)
 {
     __m512i positions = firstEightPositions(x, delta);
@@ -374,7 +374,7 @@ WIDE_AVX512 void mixRampGroups(const int16_t* data, const uint32_t* words, uint6
     }
 }
 
-WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta,
+WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                     float* out, int32_t count, double gain0, double gain1)
 {
     if (count <= 0)
@@ -386,7 +386,7 @@ WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const uint32_t* words, 
     return count;
 }
 
-WIDE_AVX512 void mixRampAvx512(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta, float* out,
+WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
                                int32_t count, const double* gains)
 {
     if (count <= 0)

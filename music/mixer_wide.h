@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct FrameWords;
+
 struct WideLoops {
     const char* name;  // the instruction set, for tests and reports
     // Whether the loops read the data's frame words (see module.h) when
@@ -19,12 +21,12 @@ struct WideLoops {
     // float and times gain1 into the right one. The data and its words
     // (null: none) may be read up to windowSpareSamples frames past the
     // last frame a run uses (see module.h).
-    int32_t (*mixSteady)(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta, float* out,
+    int32_t (*mixSteady)(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
                          int32_t count, double gain0, double gain1);
     // The same for frames whose gains change every frame: frame k takes
     // gains[2k] for its left float and gains[2k + 1] for its right one. The
     // array runs on to a whole number of four frames (the extra gains unused).
-    void (*mixRamp)(const int16_t* data, const uint32_t* words, uint64_t x, uint64_t delta, float* out,
+    void (*mixRamp)(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
                     int32_t count, const double* gains);
     // Clamps, rounds (ties to even) and stores count floats as 16-bit samples.
     void (*convertPcm16)(int16_t* dest, const float* source, int32_t count);

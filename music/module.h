@@ -32,6 +32,16 @@ inline constexpr uint8_t loopModeNone = 1;
 inline constexpr uint8_t loopModeForward = 2;
 inline constexpr uint8_t loopModePingPong = 4;
 
+// A sample's frames as the widest mixing loops read them, a block of
+// frameWordBlock frames (one cache line of each half): the upper 32 bits of
+// each frame's value x 2^31 as a double, and the same of its difference to
+// the next frame. The lower 32 bits of both doubles are zero.
+inline constexpr uint32_t frameWordBlock = 16;
+struct alignas(64) FrameWords {
+    uint32_t values[frameWordBlock];
+    uint32_t differences[frameWordBlock];
+};
+
 // One sample, always 16-bit once loaded. Lengths and loop points count
 // samples; a sample without a loop has loopStart 0 and loopLength length.
 struct Sample {
@@ -50,10 +60,10 @@ struct Sample {
     // Owned; it holds sampleDataLength(repeatedLength) samples.
     int16_t* repeatedLoop;
     uint32_t repeatedLength;  // frames before its guard: a whole number of loops
-    // The frame words of data and of repeatedLoop (see frameWordCount),
-    // where the mixer's wide loops read them; owned, else null.
-    uint32_t* dataWords;
-    uint32_t* repeatedWords;
+    // The frame words of data and of repeatedLoop (see FrameWords), where
+    // the mixer's wide loops read them; owned, else null.
+    FrameWords* dataWords;
+    FrameWords* repeatedWords;
 };
 
 // Spare zero samples after every sample's data: the interpolation reads one
@@ -69,15 +79,10 @@ inline constexpr uint32_t sampleDataLength(uint32_t length)
     return length + guardSamples + windowSpareSamples;
 }
 
-// A sample's frames as the widest mixing loops read them: in blocks of
-// frameWordBlock frames, the upper 32 bits of each frame's value x 2^31 as
-// a double, then the same of its difference to the next frame (the lower
-// 32 bits of both doubles are zero). They cover every sample of the data,
-// rounded up to whole blocks: this many words for a sample of `length`.
-inline constexpr uint32_t frameWordBlock = 16;
-inline constexpr uint32_t frameWordCount(uint32_t length)
+// The blocks of frame words that cover every sample of a sample's data.
+inline constexpr uint32_t frameWordBlockCount(uint32_t length)
 {
-    return 2 * ((sampleDataLength(length) + frameWordBlock - 1) / frameWordBlock * frameWordBlock);
+    return (sampleDataLength(length) + frameWordBlock - 1) / frameWordBlock;
 }
 
 inline constexpr int samplesPerInstrument = 16;

@@ -19,7 +19,7 @@ constexpr int32_t stretchFrames = 882;  // one tick at 125 BPM
 // A sample like a song's: 4,000 frames of a sine, looping over its end.
 struct BenchSample {
     std::vector<int16_t> data;
-    std::unique_ptr<uint32_t[]> words;
+    std::unique_ptr<FrameWords[]> words;
     Sample sample{};
     BenchSample(uint8_t mode, uint32_t loopStart, uint32_t loopLength)
     {

@@ -82,8 +82,8 @@ bool runMixerSequence(const uint8_t* data, size_t size)
     const uint32_t seed = in.next32();
     std::unique_ptr<int16_t[]> frames;
     std::unique_ptr<int16_t[]> repeated;
-    std::unique_ptr<uint32_t[]> frameWords;
-    std::unique_ptr<uint32_t[]> repeatedWords;
+    std::unique_ptr<FrameWords[]> frameWords;
+    std::unique_ptr<FrameWords[]> repeatedWords;
     if (sample.length > 0) {
         frames.reset(new int16_t[sampleDataLength(sample.length)]());
         for (uint32_t i = 0; i < sample.length; ++i)

@@ -21,7 +21,7 @@ const MixerSettings settings44k = mixerSettingsForRate(44100);
 // sanitizer.
 struct TestSample {
     std::unique_ptr<int16_t[]> data;
-    std::unique_ptr<uint32_t[]> words;
+    std::unique_ptr<FrameWords[]> words;
     Sample sample{};
     TestSample(const std::vector<int16_t>& values, uint8_t mode = loopModeNone, uint32_t loopStart = 0,
                uint32_t loopLength = 0)

@@ -62,9 +62,9 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
     for (float& f : mixed)
         f = float(int32_t(random() % 20001) - 10000) * 0.37f;
     const std::vector<float> before = mixed;
-    const std::unique_ptr<uint32_t[]> frameWords(
+    const std::unique_ptr<FrameWords[]> frameWords(
         fromWords ? makeFrameWords(data.data(), dataLength - sampleDataLength(0)) : nullptr);
-    const uint32_t* words = frameWords.get();
+    const FrameWords* words = frameWords.get();
 
     // Steady gains.
     const double gain0 = 0.7372549019607844 / 2147483648.0;
@@ -140,7 +140,7 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
     std::mt19937 random(5);
     for (uint32_t i = 0; i <= length; ++i)
         data[i] = int16_t(random());
-    const std::unique_ptr<uint32_t[]> frameWords(makeFrameWords(data.data(), length));
+    const std::unique_ptr<FrameWords[]> frameWords(makeFrameWords(data.data(), length));
     for (const WideLoops* wide : runnableSets()) {
         for (const uint64_t stride : {uint64_t(0x0'6000'0000), uint64_t(0x1'0000'0000), uint64_t(0x2'4800'0000),
                                       uint64_t(0x3'F000'0000)}) {
@@ -156,8 +156,8 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
                     std::vector<float> expected = mixed;
                     std::vector<double> gains(size_t(2 * count + 8), 0.25 / 2147483648.0);
                     mixPlainFrames(data.data(), start, delta, expected.data(), count, gains.data());
-                    for (const uint32_t* words : {static_cast<const uint32_t*>(nullptr),
-                                                  static_cast<const uint32_t*>(frameWords.get())}) {
+                    for (const FrameWords* words : {static_cast<const FrameWords*>(nullptr),
+                                                    static_cast<const FrameWords*>(frameWords.get())}) {
                         mixed.assign(mixed.size(), 1.0f);
                         wide->mixSteady(data.data(), words, start, delta, mixed.data(), count, gains[0], gains[1]);
                         EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
