@@ -2,8 +2,9 @@
 // spheres on white.
 #include "demo/outline_font.h"
 #include "demo/scenes.h"
+#include "demo/sphere_footprint.h"
 #include "demo/text_overlay.h"
-#include "demo/title_sphere.h"
+#include "demo/title_gl.h"
 
 #include <cmath>
 
@@ -69,6 +70,30 @@ bool textPictureFits(GLint* viewportWidth, GLint* viewportHeight)
     const bool white = clear[0] == 1.0f && clear[1] == 1.0f && clear[2] == 1.0f && clear[3] == 1.0f;
     return white && viewport[0] == 0.0f && viewport[1] == 0.0f && lighting == 0.0f && fog == 0.0f &&
            depthTest == 1.0f;
+}
+
+// A copy leaves a white pixel white when alpha x (grey + 1) reaches 1.
+bool copyKeepsWhite(GLfloat grey)
+{
+    return copyAlpha * (grey + 1.0f) >= 1.0f;
+}
+
+// Whether the copy about to be drawn (its sphere of the given radius about
+// the current origin, its cube inside it) stays clear of every band of the
+// text picture.
+bool copyClearOfText(ScreenSphere* view, const TextOverlay& text, GLdouble radius)
+{
+    GLfloat m[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, m);
+    for (int k = 0; k < 3; ++k)
+        view->centre[k] = m[12 + k];
+    view->radius = radius * std::sqrt(double(m[0]) * m[0] + double(m[1]) * m[1] + double(m[2]) * m[2]);
+    for (int b = 0; b < text.bandCount; ++b) {
+        const TextBand& band = text.bands[b];
+        if (sphereMayReach(*view, band.firstColumn, band.lastColumn, band.firstRow, band.lastRow))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -147,6 +172,12 @@ void drawTitleScene(float seconds)
     glRotatef(float(tumbleX * s), 1.0f, 0.0f, 0.0f);
     glRotatef(float(tumbleY * s), 0.0f, 1.0f, 0.0f);
     glRotatef(float(tumbleZ * s), 0.0f, 0.0f, 1.0f);
+    // Once the text is a picture on white, every pixel outside its bands is
+    // white until the first copy that can darken white is drawn. A copy
+    // before it that stays clear of the bands changes no colour, only depth:
+    // it is drawn without writing colour, which costs the renderer less.
+    ScreenSphere view{};
+    bool whiteOutsideText = pictureKept && screenSphereFromGL(&view);
     // The copies fan out and close up again as the cosine swings.
     const float turn = float(copyTurnAmplitude * std::cos(s));
     for (int i = 0; i < cubeCopies; ++i) {
@@ -156,6 +187,10 @@ void drawTitleScene(float seconds)
         glScalef(copyScale, copyScale, copyScale);
         const float grey = i == 0 ? 1.0f : float(1.0 / i);
         glColor4f(grey, grey, grey, copyAlpha);
+        whiteOutsideText = whiteOutsideText && copyKeepsWhite(grey);
+        const bool depthOnly = whiteOutsideText && copyClearOfText(&view, textPicture, sphereRadius);
+        if (depthOnly)
+            writeTitleColour(false);
         drawCube();
         glPolygonMode(GL_BACK, GL_LINE);
         glPolygonMode(GL_FRONT, GL_LINE);
@@ -163,5 +198,7 @@ void drawTitleScene(float seconds)
             drawTitleSphere(sceneObjects.sceneQuadric, sphereRadius, sphereSlices, sphereStacks);
         glPolygonMode(GL_BACK, GL_FILL);
         glPolygonMode(GL_FRONT, GL_FILL);
+        if (depthOnly)
+            writeTitleColour(true);
     }
 }

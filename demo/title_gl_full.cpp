@@ -1,5 +1,6 @@
-// The title's sphere as a wire sphere over vertex arrays, built once.
-#include "demo/title_sphere.h"
+// The title's GL needs over a full GL 1.1: the sphere as a wire sphere over
+// vertex arrays, built once, and colour masks.
+#include "demo/title_gl.h"
 #include "demo/wire_sphere.h"
 
 namespace {
@@ -29,4 +30,10 @@ void drawTitleSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint s
         gluSphere(quadric, radius, slices, stacks);
     else
         drawWireSphere(t.sphere, &t.batch);
+}
+
+void writeTitleColour(bool on)
+{
+    const GLboolean write = on ? GL_TRUE : GL_FALSE;
+    glColorMask(write, write, write, write);
 }
