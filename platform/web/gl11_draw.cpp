@@ -456,11 +456,18 @@ void runList(GLuint name)
                 layer.blendingTwice = false;
                 emscripten_glBlendFunc(layer.blendSource, layer.blendDestination);
             }
-        } else if (step.foldedCount > 0 && drawingOrderFree()) {
-            drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
-                      step.foldedCount, step.own);
         } else {
-            drawBatch(list.vertexBuffer, list.indexBuffer, false, step.triangleFirst, step.triangleCount, step.own);
+            const bool culling = !layer.cullingFaces && tubeInsideHidden(step);
+            if (culling)
+                emscripten_glEnable(GL_CULL_FACE);
+            if (step.foldedCount > 0 && drawingOrderFree())
+                drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
+                          step.foldedCount, step.own);
+            else
+                drawBatch(list.vertexBuffer, list.indexBuffer, false, step.triangleFirst, step.triangleCount,
+                          step.own);
+            if (culling)
+                emscripten_glDisable(GL_CULL_FACE);
         }
     }
     if (list.setsAtEnd.color)

@@ -40,6 +40,7 @@ bool* layerSwitch(GLenum capability)
     case GL_NORMALIZE: return &layer.normalize;
     case GL_BLEND: return &layer.blending;
     case GL_DEPTH_TEST: return &layer.depthTest;
+    case GL_CULL_FACE: return &layer.cullingFaces;
     default: return nullptr;
     }
 }
@@ -77,7 +78,7 @@ void resetGl11State()
     layer.normal[0] = 0, layer.normal[1] = 0, layer.normal[2] = 1;
     layer.texCoord[0] = 0, layer.texCoord[1] = 0;
     layer.lighting = layer.light0 = layer.colorMaterial = layer.texturing = layer.fog = layer.normalize = false;
-    layer.blending = layer.depthTest = false;
+    layer.blending = layer.depthTest = layer.cullingFaces = false;
     layer.depthWrites = true;
     layer.depthFunc = GL_LESS;
     layer.blendSource = GL_ONE;

@@ -56,6 +56,9 @@ struct ListStep {
     int32_t onceFirst, onceCount, twiceFirst, twiceCount;
     OwnAttributes own;
     float boxMin[3], boxMax[3];  // bounds of the step's vertices, for skipping unseen ones
+    // A round tube along +z from 0 to tubeHeight whose outer faces are the
+    // front ones (tubeRadius 0 for any other step).
+    float tubeRadius, tubeHeight;
 };
 
 // What the layer knows of a texture name.
@@ -100,7 +103,7 @@ struct LayerState {
     // Switches the shader carries out.
     bool lighting, light0, colorMaterial, texturing, fog, normalize;
     // Switches that WebGL carries out, kept to know when drawing order shows.
-    bool blending, depthTest, depthWrites;
+    bool blending, depthTest, depthWrites, cullingFaces;
     GLenum depthFunc;
     GLenum fogMode;
     float fogColor[4], fogDensity, fogStart, fogEnd;
@@ -178,6 +181,10 @@ enum class EdgeRepeat {
     drawTwice,   // something one copy cannot do
 };
 EdgeRepeat edgeRepeat();
+
+// Whether the inner faces of a list step that is a round tube cannot show
+// from where the eye is now, in the current state: they can then be culled.
+bool tubeInsideHidden(const ListStep& step);
 
 // Whether the order of the triangles within a draw cannot change the
 // picture: no blending, and a depth test that keeps the nearest fragment.

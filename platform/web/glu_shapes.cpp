@@ -177,7 +177,20 @@ void gluCylinder(GLUquadric* quadric, GLdouble baseRadius, GLdouble topRadius, G
         return;
     const ShapeKey key{0, {baseRadius, topRadius, height}, slices, stacks, quadric->normals, quadric->orientation,
                        quadric->textureCoords};
-    drawShape(key, [&] { buildCylinder(*quadric, baseRadius, topRadius, height, slices, stacks); });
+    drawShape(key, [&] {
+        // The cylinder's steps of its own, marked as a tube when it is one
+        // whose outer faces are the front ones.
+        closeListStep();
+        std::vector<ListStep>& steps = layer.lists[layer.compilingList].steps;
+        const size_t first = steps.size();
+        buildCylinder(*quadric, baseRadius, topRadius, height, slices, stacks);
+        closeListStep();
+        if (baseRadius == topRadius && baseRadius > 0 && height > 0 && quadric->orientation == GLU_OUTSIDE)
+            for (size_t i = first; i < steps.size(); ++i) {
+                steps[i].tubeRadius = float(baseRadius);
+                steps[i].tubeHeight = float(height);
+            }
+    });
 }
 
 void gluSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint stacks)
