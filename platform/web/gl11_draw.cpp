@@ -33,8 +33,12 @@ uniform float light0;         // 1 when light 0 is on
 uniform float colorMaterial;  // 1 when the colour is the ambient and diffuse material
 uniform float normalizeNormals;
 varying vec4 frontColor;
+#ifdef TEXTURING
 varying vec2 texturePoint;
+#endif
+#ifdef FOG
 varying float fogDistance;
+#endif
 void main() {
     vec4 eye = modelview * vec4(position, 1.0);
     gl_Position = projection * eye;
@@ -66,8 +70,12 @@ uniform vec4 fogColor;
 uniform vec3 fogParameters; // density, start, end
 uniform vec4 blendFactors;  // source and destination factor, each as a + b * alpha
 varying vec4 frontColor;
+#ifdef TEXTURING
 varying vec2 texturePoint;
+#endif
+#ifdef FOG
 varying float fogDistance;
+#endif
 void main() {
     vec4 c = frontColor;
 #ifdef TEXTURING
