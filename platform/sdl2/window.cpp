@@ -5,9 +5,10 @@
 //   and the icon; unregisterWindowClass stops the subsystem again.
 // - X11 fixes a window's visual, and with it the pixel format, when the
 //   window is made. Every window is therefore made with one visual:
-//   double-buffered RGB of 8 bits a channel with at least a 16-bit depth
-//   buffer (GLX may give more depth). choosePixelFormat offers that visual
-//   (index 1) for any request it meets, and setPixelFormat accepts it.
+//   double-buffered RGB of 8 bits a channel with a 16-bit depth buffer
+//   (chosen by id under X, where GLX would give the deepest depth buffer; at
+//   least 16 bits elsewhere). choosePixelFormat offers that visual (index 1)
+//   for any request it meets, and setPixelFormat accepts it.
 // - SDL changes the display mode only for a shown fullscreen window, so
 //   changeDisplayMode makes the window right away, fullscreen, checks the
 //   size the display really shows, and keeps it for createWindow. A display
@@ -21,6 +22,7 @@
 
 #include "platform/resources.h"
 
+#include <cstdio>
 #include <cstring>
 
 SdlWindowSystem windowSystem;
@@ -56,6 +58,16 @@ void requestVisual()
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, visualDepthBits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    // A visual id given in the environment takes precedence over this hint.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && std::strcmp(driver, "x11") == 0) {
+        const unsigned long visualId = findExactGlxVisual();
+        if (visualId != 0) {
+            char hint[24];
+            std::snprintf(hint, sizeof hint, "0x%lx", visualId);
+            SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, hint);
+        }
+    }
 }
 
 // Finds a display mode of exactly width x height with true colour.

@@ -22,6 +22,11 @@ struct SdlWindowSystem {
 
 extern SdlWindowSystem windowSystem;
 
+// The id of an X visual whose GLX frame buffer has exactly 8 bits a colour
+// channel, no alpha, a 16-bit depth buffer and nothing else, double
+// buffered; 0 when the X display cannot be opened or has none.
+unsigned long findExactGlxVisual();
+
 // Windows' virtual-key code of an SDL key, or 0 for a key without one.
 int virtualKeyFromSdl(SDL_Keycode key);
 

@@ -127,7 +127,7 @@ TEST_F(ShellOnX, WindowedOpensA640x480ClientAtTheTopLeftWithTheContextCurrent)
     glGetIntegerv(GL_DEPTH_BITS, &depthBits);
     glGetBooleanv(GL_DOUBLEBUFFER, &doubleBuffered);
     EXPECT_EQ(matrixMode, GL_MODELVIEW);
-    EXPECT_GE(depthBits, 16);
+    EXPECT_EQ(depthBits, 16);
     EXPECT_TRUE(doubleBuffered);
 
     EXPECT_EQ(doubles.calls, (std::vector<std::string>{"graphics", "music"}));
