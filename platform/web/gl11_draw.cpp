@@ -66,6 +66,7 @@ void main() {
 
 const char* const fragmentShaderSource = R"(
 uniform sampler2D picture;
+uniform vec4 texel;
 uniform vec4 fogColor;
 uniform vec3 fogParameters; // density, start, end
 uniform vec4 blendFactors;  // source and destination factor, each as a + b * alpha
@@ -80,6 +81,9 @@ void main() {
     vec4 c = frontColor;
 #ifdef TEXTURING
     c *= texture2D(picture, texturePoint);
+#endif
+#ifdef CONSTANT_TEXEL
+    c *= texel;
 #endif
 #if defined(FOG_LINEAR)
     float f = (fogParameters.z - fogDistance) / (fogParameters.z - fogParameters.y);
@@ -109,12 +113,13 @@ void main() {
 
 struct Uniforms {
     GLint modelview, projection, normalMatrix, light0, colorMaterial, normalizeNormals;
-    GLint picture, fogColor, fogParameters, blendFactors;
+    GLint picture, fogColor, fogParameters, blendFactors, texel;
 };
 
 // Programs by variant: bit 0 lighting, bit 1 texturing, bits 2-3 the fog
-// mode (0 off, 1 linear, 2 exp, 3 exp2), bit 4 blending twice.
-constexpr int programVariants = 32;
+// mode (0 off, 1 linear, 2 exp, 3 exp2), bit 4 blending twice, bit 5 one
+// texel for every fragment.
+constexpr int programVariants = 64;
 struct ShaderProgram {
     GLuint program;
     Uniforms uniforms;
@@ -232,6 +237,8 @@ bool buildProgram(int variant, ShaderProgram* out)
     defines += fogDefines[(variant >> 2) & 3];
     if (variant & 16)
         defines += "#define BLEND_TWICE\n";
+    if (variant & 32)
+        defines += "#define CONSTANT_TEXEL\n";
     const std::string vertexSource = defines + vertexShaderSource;
     const std::string fragmentSource = defines + fragmentShaderSource;
     static const char* const attributes[] = {"position", "color", "normal", "texCoord"};
@@ -252,6 +259,7 @@ bool buildProgram(int variant, ShaderProgram* out)
         emscripten_glGetUniformLocation(program, "fogColor"),
         emscripten_glGetUniformLocation(program, "fogParameters"),
         emscripten_glGetUniformLocation(program, "blendFactors"),
+        emscripten_glGetUniformLocation(program, "texel"),
     };
     emscripten_glUseProgram(program);
     emscripten_glUniform1i(out->uniforms.picture, 0);
@@ -265,9 +273,10 @@ bool sendUniforms()
 {
     // An image-less texture switches texturing off, as in GL 1.1.
     const bool textured = layer.texturing && layer.boundTexture < layer.textures.size() &&
-                          layer.textures[layer.boundTexture].hasImage;
+                          layer.textures[layer.boundTexture].hasImage && !layer.constantTexel;
     const int fog = fogModeCode();
-    const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2) | (layer.blendingTwice ? 16 : 0);
+    const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2) | (layer.blendingTwice ? 16 : 0) |
+                        (layer.constantTexel ? 32 : 0);
     ShaderProgram& p = programs[variant];
     if (p.program == 0 && !buildProgram(variant, &p))
         return false;
@@ -296,6 +305,8 @@ bool sendUniforms()
         blendFactorTerms(layer.blendDestination, &factors[2]);
         emscripten_glUniform4fv(u.blendFactors, 1, factors);
     }
+    if (layer.constantTexel)
+        emscripten_glUniform4fv(u.texel, 1, layer.texel);
     if (fog != 0) {
         emscripten_glUniform4fv(u.fogColor, 1, layer.fogColor);
         const float parameters[3] = {layer.fogDensity, layer.fogStart, layer.fogEnd};
@@ -617,6 +628,25 @@ void endPrimitive()
         layer.stepOwn = layer.listSets;
 }
 
+namespace {
+
+// Draws triangles or lines of the immediate batch through the stream buffers.
+void drawImmediate(const LayerGeometry& g, const std::vector<uint16_t>& indices, bool lines, bool magnified)
+{
+    // The stream buffers are about to be refilled: what waits is drawn first.
+    settleStackedQuads();
+    bindArrayBuffer(layer.streamVertexBuffer);
+    emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(LayerVertex)), g.vertices.data(),
+                            GL_STREAM_DRAW);
+    bindIndexBuffer(layer.streamIndexBuffer);
+    emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
+                            GL_STREAM_DRAW);
+    drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, lines, 0, int32_t(indices.size()),
+              OwnAttributes{true, true, true}, magnified);
+}
+
+}  // namespace
+
 void flushImmediate()
 {
     if (layer.compilingList != 0)
@@ -626,17 +656,19 @@ void flushImmediate()
         const bool lines = drawingLines() || g.triangles.empty();
         const std::vector<uint16_t>& indices = lines ? g.lines : g.triangles;
         const bool magnified = !lines && layer.texturing && !indices.empty() && magnifiesTexture(g, indices);
-        if (!indices.empty() && !(!lines && stackImmediateQuad(g, magnified))) {
-            // The stream buffers are about to be refilled: what waits is drawn first.
-            settleStackedQuads();
-            bindArrayBuffer(layer.streamVertexBuffer);
-            emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(g.vertices.size() * sizeof(LayerVertex)),
-                                    g.vertices.data(), GL_STREAM_DRAW);
-            bindIndexBuffer(layer.streamIndexBuffer);
-            emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)),
-                                    indices.data(), GL_STREAM_DRAW);
-            drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, lines, 0, int32_t(indices.size()),
-                      OwnAttributes{true, true, true}, magnified);
+        std::vector<uint16_t> constant, rest;
+        float texel[4];
+        if (indices.empty() || (!lines && stackImmediateQuad(g, magnified))) {
+        } else if (!lines && layer.texturing && splitConstantTexel(g, indices, &constant, &rest, texel)) {
+            // Fragments that all take one texel are spared the sampling.
+            if (!rest.empty())
+                drawImmediate(g, rest, false, magnifiesTexture(g, rest));
+            layer.constantTexel = true;
+            std::memcpy(layer.texel, texel, sizeof layer.texel);
+            drawImmediate(g, constant, false, true);
+            layer.constantTexel = false;
+        } else {
+            drawImmediate(g, indices, lines, magnified);
         }
     }
     g.vertices.clear();

@@ -84,6 +84,7 @@ void resetGl11State()
     layer.blendSource = GL_ONE;
     layer.blendDestination = GL_ZERO;
     layer.blendingTwice = false;
+    layer.constantTexel = false;
     layer.fogMode = GL_EXP;
     std::memset(layer.fogColor, 0, sizeof layer.fogColor);
     layer.fogDensity = 1.0f, layer.fogStart = 0.0f, layer.fogEnd = 1.0f;

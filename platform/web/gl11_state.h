@@ -67,6 +67,10 @@ struct TextureRecord {
     int32_t width, height;  // of level 0
     GLenum minFilter, magFilter;
     GLenum appliedMinFilter;  // the one WebGL has now
+    GLenum wrapS, wrapT;
+    // Level 0 as uploaded (tight rows of RGB or RGBA), for looking up a texel.
+    std::vector<uint8_t> pixels;
+    int components;
 };
 
 struct DisplayList {
@@ -130,6 +134,8 @@ struct LayerState {
     std::vector<uint16_t> listPaired;  // paired lines of the list so far
     GLenum blendSource, blendDestination;
     bool blendingTwice;  // the program blends a fragment as if drawn twice
+    bool constantTexel;  // the program takes texel in place of sampling the texture
+    float texel[4];
     OwnAttributes listSets;  // attributes the list being compiled has set so far
     OwnAttributes stepOwn;   // attributes of the list step being gathered
     float listColor[4], listNormal[3], listTexCoord[2];
@@ -219,6 +225,15 @@ TextureRecord& textureRecord(uint32_t name);
 // texture, with room to spare: GL then samples with the magnification filter
 // whatever the minification filter, so mipmaps can be left out.
 bool magnifiesTexture(const LayerGeometry& g, const std::vector<uint16_t>& triangles);
+
+// Splits the triangles of the immediate batch into those whose vertices all
+// have one and the same texture coordinate (the first such one), and the
+// rest, when both can be drawn in either order and the texture can be
+// looked up there: every fragment of the first then magnifies (its texture
+// coordinate does not change from pixel to pixel) and takes the one texel
+// value that GL's magnification filter gives, returned in texel.
+bool splitConstantTexel(const LayerGeometry& g, const std::vector<uint16_t>& triangles, std::vector<uint16_t>* constant,
+                        std::vector<uint16_t>* rest, float* texel);
 
 // Draws index ranges of a vertex buffer with the current state; magnified
 // tells that every fragment magnifies the texture.

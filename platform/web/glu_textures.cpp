@@ -9,7 +9,8 @@
 namespace {
 
 // GL's initial filters, and no image.
-constexpr TextureRecord initialTexture{false, 0, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_NEAREST_MIPMAP_LINEAR};
+const TextureRecord initialTexture{false,     0, 0, GL_NEAREST_MIPMAP_LINEAR, GL_LINEAR, GL_NEAREST_MIPMAP_LINEAR,
+                                  GL_REPEAT, GL_REPEAT, {}, 0};
 
 // Bytes per pixel of an upload format; 0 when it is not supported.
 int bytesPerPixel(GLenum format)
@@ -64,12 +65,14 @@ void uploadLevel(GLint level, GLenum format, GLsizei width, GLsizei height, cons
     emscripten_glPixelStorei(GL_UNPACK_ALIGNMENT, layer.unpackAlignment);
 }
 
-void noteImage(GLsizei width, GLsizei height)
+void noteImage(GLsizei width, GLsizei height, const std::vector<uint8_t>& pixels, int components)
 {
     TextureRecord& texture = textureRecord(layer.boundTexture);
     texture.hasImage = true;
     texture.width = width;
     texture.height = height;
+    texture.pixels = pixels;
+    texture.components = components;
 }
 
 // GLU's halving: each texel is the rounded mean of the 2 x 2 (or, once a side
@@ -162,6 +165,10 @@ void glTexParameteri(GLenum target, GLenum name, GLint value)
         texture.minFilter = texture.appliedMinFilter = GLenum(value);
     else if (name == GL_TEXTURE_MAG_FILTER)
         texture.magFilter = GLenum(value);
+    else if (name == GL_TEXTURE_WRAP_S)
+        texture.wrapS = GLenum(value);
+    else if (name == GL_TEXTURE_WRAP_T)
+        texture.wrapT = GLenum(value);
     emscripten_glTexParameteri(target, name, value);
 }
 
@@ -194,7 +201,7 @@ void glTexImage2D(GLenum target, GLint level, GLint, GLsizei width, GLsizei heig
         return;
     uploadLevel(level, tightFormat, width, height, tight.data());
     if (level == 0)
-        noteImage(width, height);
+        noteImage(width, height, tight, tightFormat == GL_RGBA ? 4 : 3);
 }
 
 GLint gluBuild2DMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLenum format, GLenum type,
@@ -222,7 +229,7 @@ GLint gluBuild2DMipmaps(GLenum target, GLint, GLsizei width, GLsizei height, GLe
         level.swap(scaled);
         w = pw, h = ph;
     }
-    noteImage(w, h);
+    noteImage(w, h, level, components);
     std::vector<uint8_t> next;
     for (GLint index = 0;; ++index) {
         uploadLevel(index, levelFormat, w, h, level.data());
