@@ -175,17 +175,23 @@ inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t
     return runEnd<Forward>(p, x, step, count);
 }
 
-// The exponent of x's lowest set bit: x is a whole multiple of 2^that.
-// For normal x only.
-int lowestBitExponent(double x)
+// A normal double's exponent, floor(log2 |x|), and that of its lowest set
+// bit: x is a whole multiple of 2^lowestBitExponent(x).
+constexpr int significandBits = 52;
+inline int exponentOf(double x)
 {
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
-    constexpr int significandBits = 52;
     constexpr int exponentBias = 1023;
+    return (int(bits >> significandBits) & 0x7FF) - exponentBias;
+}
+
+inline int lowestBitExponent(double x)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
     const uint64_t significand = (bits & ((uint64_t(1) << significandBits) - 1)) | uint64_t(1) << significandBits;
-    const int exponent = int(bits >> significandBits) & 0x7FF;
-    return exponent - exponentBias - significandBits + __builtin_ctzll(significand);
+    return exponentOf(x) - significandBits + __builtin_ctzll(significand);
 }
 
 // Whether `count` steps added to start one at a time, each sum rounded, give
@@ -202,12 +208,14 @@ bool sumsAreExact(double start, double step, int32_t count)
         return false;
     if (!(std::fabs(step) >= smallestNormal) || !(start == 0.0 || std::fabs(start) >= smallestNormal))
         return step == 0.0;
-    if (lowestBitExponent(step) < std::ilogb(step) - (stepSignificantBits - 1))
-        return false;
     const int stepBit = lowestBitExponent(step);
+    if (stepBit < exponentOf(step) - (stepSignificantBits - 1))
+        return false;
     const int q = start == 0.0 || stepBit < lowestBitExponent(start) ? stepBit : lowestBitExponent(start);
-    // Half the limit, for the rounding of the bound itself.
-    return std::fabs(start) + double(count) * std::fabs(step) < std::ldexp(1.0, 52 + q);
+    // Below 2^(52 + q), half the limit, allowing for the rounding of the
+    // bound itself.
+    const double bound = std::fabs(start) + double(count) * std::fabs(step);
+    return exponentOf(bound) < significandBits + q;
 }
 
 template <bool Forward>

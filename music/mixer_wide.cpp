@@ -1,6 +1,6 @@
 // The wide loops for x86: the mixer's stretches four frames at a time with
 // AVX2 and FMA, or eight at a time with AVX-512, and the PCM conversion
-// sixteen floats at a time with AVX2. Built only for x86 with VORTAB_SIMD
+// sixteen floats at a time with either. Built only for x86 with VORTAB_SIMD
 // on; each function is compiled for its own instruction set and runs only
 // where the processor reports it.
 //
@@ -397,9 +397,27 @@ WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uin
         mixRampGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gains);
 }
 
+// The same conversion sixteen floats at a time with AVX-512: after the
+// same clamps, the conversion to integers itself rounds to nearest with
+// ties to even, as the plain loop's addition and subtraction of
+// 1.5 x 2^23 do; the clamped values then narrow to 16 bits unchanged.
+WIDE_AVX512 void convertPcm16Avx512(int16_t* dest, const float* source, int32_t count)
+{
+    constexpr int32_t group = 16;
+    int32_t i = 0;
+    for (; i + group <= count; i += group) {
+        __m512 value = _mm512_loadu_ps(source + i);
+        value = _mm512_min_ps(value, _mm512_set1_ps(pcmMax));
+        value = _mm512_max_ps(value, _mm512_set1_ps(pcmMin));
+        const __m512i whole = _mm512_cvt_roundps_epi32(value, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm512_cvtsepi32_epi16(whole));
+    }
+    convertSamples(dest + i, source + i, count - i);
+}
+
 // ---- Choosing -------------------------------------------------------------
 
-const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, mixRampAvx512, convertPcm16Avx2};
+const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, mixRampAvx512, convertPcm16Avx512};
 const WideLoops avx2Loops{"AVX2", false, mixSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
 
 struct Runnable {
