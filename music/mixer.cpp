@@ -420,25 +420,6 @@ struct ExactTurns {
     int32_t turns;   // turns taken after them
 };
 
-// floor(n / d) for n below 2^57 and d at least 1, given reciprocal =
-// 1.0 / double(d): one floating division shared by several quotients
-// instead of an integer division each. Below 2^50 the estimate, with three
-// roundings of 2^-53 at most, lies within half of n / d, so its whole part
-// is the quotient or one off, which one product settles.
-inline uint64_t floorDivide(uint64_t n, uint64_t d, double reciprocal)
-{
-    constexpr double estimateLimit = 1125899906842624.0;  // 2^50
-    const double estimate = double(n) * reciprocal;
-    if (!(estimate < estimateLimit))
-        return n / d;
-    uint64_t q = uint64_t(estimate);
-    if (q * d > n)
-        --q;
-    else if (n - q * d >= d)
-        ++q;
-    return q;
-}
-
 ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
                            int32_t left)
 {
@@ -456,44 +437,31 @@ ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, cons
     // From the first frame's position to the first boundary in the run, the
     // frames up to its crossing, and how far the crossing frame lies past it.
     const uint64_t first = loopEnd - x - (step & 1);
-    const double reciprocal = 1.0 / double(stride);
-    uint64_t crossing = floorDivide(first + stride - 1, stride, reciprocal);
+    uint64_t crossing = (first + stride - 1) / stride;
     uint64_t past = crossing * stride - first;
-    const uint64_t stridesPerLoop = floorDivide(loopLength, stride, reciprocal);
-    const uint64_t loopRemainder = loopLength - stridesPerLoop * stride;
+    const uint64_t stridesPerLoop = loopLength / stride;
+    const uint64_t loopRemainder = loopLength % stride;
     uint64_t distance = loopEnd - p;
-    // S' times the frames to the next crossing: what the division's a may
-    // reach. (Only used once the crossing lies within the call, where the
-    // products stay below 2^63.)
-    uint64_t reach = crossing * divisor.shifted;
-    const uint64_t loopReach = stridesPerLoop * divisor.shifted;
     ExactTurns exact{0, 0};
-    for (;;) {
-        const uint64_t a = distance >> boundaryShift;
-        if (crossing > uint64_t(left)) {
-            // The call ends first, and the division agrees.
-            if (a > uint64_t(left - exact.frames) * divisor.shifted)
-                exact.frames = left;
-            break;
-        }
+    while (crossing <= uint64_t(left)) {
         // The division's quotient ceil(a / S') must be the frames to the
         // crossing: reach - S' < a <= reach.
-        if (reach - a >= divisor.shifted)
-            break;
+        const uint64_t reach = (crossing - uint64_t(exact.frames)) * divisor.shifted;
+        if (reach - (distance >> boundaryShift) >= divisor.shifted)
+            return exact;
         exact.frames = int32_t(crossing);
         ++exact.turns;
-        if (exact.frames == left)
-            break;
         // After the turn the boundary lies a loop from the crossing frame.
         // Whether the remainder carries into one more stride follows no
-        // pattern a branch predictor could learn: taken through a mask of
-        // all ones or none, without a branch.
+        // pattern a branch predictor could learn: computed without a branch.
         distance = loopLength - past;
-        const uint64_t carry = uint64_t(0) - uint64_t(past < loopRemainder);
-        crossing += stridesPerLoop + (carry & 1);
-        reach = loopReach + (carry & divisor.shifted);
-        past += (carry & stride) - loopRemainder;
+        const uint64_t carry = past < loopRemainder ? 1 : 0;
+        crossing += stridesPerLoop + carry;
+        past += carry * stride - loopRemainder;
     }
+    // The call ends first, and the division agrees.
+    if (exact.frames < left && (distance >> boundaryShift) > uint64_t(left - exact.frames) * divisor.shifted)
+        exact.frames = left;
     return exact;
 }
 
