@@ -350,7 +350,8 @@ void setUpRamp(MixChannel& voice, const MixerSettings& settings)
 }
 
 // The step as the boundary division uses it: S' = bits 8 to 39 of the step
-// (at least 1), and its reciprocal.
+// (at least 1), and its reciprocal, worked out when a division first needs
+// it (0 until then): many calls end without one.
 struct StepDivisor {
     uint64_t shifted;
     double reciprocal;
@@ -359,8 +360,7 @@ struct StepDivisor {
 StepDivisor stepDivisor(uint64_t step)
 {
     const uint64_t shifted = step >> boundaryShift;
-    const uint64_t divisor = shifted != 0 ? shifted : 1;
-    return StepDivisor{divisor, 1.0 / double(divisor)};
+    return StepDivisor{shifted != 0 ? shifted : 1, 0.0};
 }
 
 // Where a stretch ends: after `frames` frames, on the boundary or not.
@@ -372,7 +372,7 @@ struct StretchEnd {
 // Boundary division: the frames until the boundary at `distance` (in
 // 2^-32 frames), q = ceil((distance >> 8) / S'), when they fit in the
 // frames left; otherwise all the frames left, short of the boundary.
-inline StretchEnd divideAtBoundary(uint64_t distance, int32_t left, const StepDivisor& divisor)
+inline StretchEnd divideAtBoundary(uint64_t distance, int32_t left, StepDivisor& divisor)
 {
     if (distance >= boundaryRange)
         return StretchEnd{left, false};
@@ -382,6 +382,8 @@ inline StretchEnd divideAtBoundary(uint64_t distance, int32_t left, const StepDi
     constexpr uint64_t exactProductLimit = uint64_t(1) << 32;
     if (divisor.shifted < exactProductLimit && a > uint64_t(left) * divisor.shifted)
         return StretchEnd{left, false};
+    if (divisor.reciprocal == 0.0)
+        divisor.reciprocal = 1.0 / double(divisor.shifted);
     const uint64_t q = ceilDivide(a, divisor.shifted, divisor.reciprocal);
     if (q <= uint64_t(left))
         return StretchEnd{int32_t(q), true};
@@ -517,7 +519,7 @@ uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const St
 // one run (from the repeated frames, when the voice is heard); the rest one
 // stretch at a time. Stops before an unusual stretch (none to mix, or too
 // far to divide) and returns the position; cursor and left move on.
-uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
+uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, StepDivisor& divisor,
                          float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
@@ -682,7 +684,7 @@ struct VoicePass {
 // to the loop start going backward, or to the end of the call. A position
 // at or beyond the boundary has reached it; a backward voice may have
 // stepped a little below frame 0, which only a signed comparison sees.
-StretchEnd nextStretch(const MixChannel& voice, const VoicePass& pass)
+StretchEnd nextStretch(const MixChannel& voice, VoicePass& pass)
 {
     const Sample& sample = *voice.sample;
     const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
