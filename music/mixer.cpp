@@ -228,42 +228,16 @@ uint64_t mixRamp(const int16_t* data, const FrameWords* words, uint64_t p, uint6
     const FrameGains steps = scaledGains(firstStep, secondStep);
     const uint64_t stride = runStride<Forward>(step);
     uint64_t x = p & stepMask;
-    if (wide != nullptr && count > 0) {
-        // The running gains are summed frame by frame as below, written out
-        // a piece at a time, and the frames then mixed four at a time.
-        constexpr int32_t pieceFrames = 64;
-        double frameGains[2 * pieceFrames];
+    if (wide != nullptr && count > 0 && sumsAreExact(gains.left, steps.left, count) &&
+        sumsAreExact(gains.right, steps.right, count)) {
+        // Frame k's gains are the first ones plus k steps, exactly as summed
+        // below: the wide loops take them at once, with no chain of sums.
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
-        const FrameGains first = gains;
-        const bool exact = sumsAreExact(first.left, steps.left, count) && sumsAreExact(first.right, steps.right, count);
-        for (int32_t done = 0; done < count; done += pieceFrames) {
-            const int32_t m = count - done < pieceFrames ? count - done : pieceFrames;
-            if (exact) {
-                // No chain of sums to wait for: frame j's gains at once.
-                for (int32_t k = 0; k < m; ++k) {
-                    const double j = double(done + k);
-                    frameGains[2 * k] = first.left + j * steps.left;
-                    frameGains[2 * k + 1] = first.right + j * steps.right;
-                }
-                const double j = double(done + m);
-                gains = FrameGains{first.left + j * steps.left, first.right + j * steps.right};
-            } else {
-                for (int32_t k = 0; k < m; ++k) {
-                    frameGains[2 * k] = gains.left;
-                    frameGains[2 * k + 1] = gains.right;
-                    gains += steps;
-                }
-            }
-            for (int32_t k = m; k < (m + 3) / 4 * 4; ++k) {
-                frameGains[2 * k] = 0.0;
-                frameGains[2 * k + 1] = 0.0;
-            }
-            wide->mixRamp(data, words, x, delta, out + 2 * done, m, frameGains);
-            x += uint64_t(m) * delta;
-        }
-        firstGain = gains.right * double(interpolationOne);
-        secondGain = gains.left * double(interpolationOne);
-        return runEnd<Forward>(p, x, step, count);
+        wide->mixRamp(data, words, x, delta, out, count, gains.left, gains.right, steps.left, steps.right);
+        const double frames = double(count);
+        firstGain = (gains.right + frames * steps.right) * double(interpolationOne);
+        secondGain = (gains.left + frames * steps.left) * double(interpolationOne);
+        return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
         addFrame(out + 2 * i, interpolate(data, x), gains);

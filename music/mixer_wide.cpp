@@ -103,47 +103,72 @@ WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
     return _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta), int64_t(x + delta), int64_t(x));
 }
 
+// The gains of a group's frames, two per frame: fixed, or the first ones
+// plus the frame's number of steps (one rounding, in a fused multiply-add).
+struct SteadyFourGains {
+    __m256d both;
+};
+
+struct RampFourGains {
+    __m256d first;
+    __m256d steps;
+    __m256d lowFrames;   // the numbers of frames 0 and 1 of the group, each twice
+    __m256d highFrames;  // those of frames 2 and 3
+};
+
+WIDE_AVX2 inline __m256d lowGains(const SteadyFourGains& gains) { return gains.both; }
+WIDE_AVX2 inline __m256d highGains(const SteadyFourGains& gains) { return gains.both; }
+WIDE_AVX2 inline void nextGroup(SteadyFourGains&) {}
+
+WIDE_AVX2 inline __m256d lowGains(const RampFourGains& gains)
+{
+    return _mm256_fmadd_pd(gains.lowFrames, gains.steps, gains.first);
+}
+WIDE_AVX2 inline __m256d highGains(const RampFourGains& gains)
+{
+    return _mm256_fmadd_pd(gains.highFrames, gains.steps, gains.first);
+}
+WIDE_AVX2 inline void nextGroup(RampFourGains& gains)
+{
+    const __m256d group = _mm256_set1_pd(framesPerAvx2Group);
+    gains.lowFrames = _mm256_add_pd(gains.lowFrames, group);
+    gains.highFrames = _mm256_add_pd(gains.highFrames, group);
+}
+
+template <class Gains>
+WIDE_AVX2 void mixFourGroups(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+                             Gains gains)
+{
+    __m256i positions = firstFourPositions(x, delta);
+    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
+    const int32_t whole = count - count % framesPerAvx2Group;
+    float* cursor = out;
+    for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
+        mixFour(data, x, delta, positions, cursor, lowGains(gains), highGains(gains));
+        x += framesPerAvx2Group * delta;
+        positions = _mm256_add_epi64(positions, groupDelta);
+        cursor += 2 * framesPerAvx2Group;
+        nextGroup(gains);
+    }
+    if (count > whole)
+        mixFourMasked(data, x, delta, positions, cursor, count - whole, lowGains(gains), highGains(gains));
+}
+
 WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* out,
                                 int32_t count, double gain0, double gain1)
 {
-    if (count <= 0)
-        return 0;
-    __m256i positions = firstFourPositions(x, delta);
-    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
-    const __m256d gains = _mm256_set_pd(gain1, gain0, gain1, gain0);
-    const int32_t whole = count - count % framesPerAvx2Group;
-    float* cursor = out;
-    for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
-        mixFour(data, x, delta, positions, cursor, gains, gains);
-        x += framesPerAvx2Group * delta;
-        positions = _mm256_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerAvx2Group;
-    }
-    if (count > whole)
-        mixFourMasked(data, x, delta, positions, cursor, count - whole, gains, gains);
-    return count;
+    if (count > 0)
+        mixFourGroups(data, x, delta, out, count, SteadyFourGains{_mm256_set_pd(gain1, gain0, gain1, gain0)});
+    return count > 0 ? count : 0;
 }
 
 WIDE_AVX2 void mixRampAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* out,
-                           int32_t count, const double* gains)
+                           int32_t count, double gain0, double gain1, double step0, double step1)
 {
-    if (count <= 0)
-        return;
-    __m256i positions = firstFourPositions(x, delta);
-    const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
-    const int32_t whole = count - count % framesPerAvx2Group;
-    float* cursor = out;
-    const double* frameGains = gains;
-    for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
-        mixFour(data, x, delta, positions, cursor, _mm256_loadu_pd(frameGains), _mm256_loadu_pd(frameGains + 4));
-        x += framesPerAvx2Group * delta;
-        positions = _mm256_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerAvx2Group;
-        frameGains += 2 * framesPerAvx2Group;
-    }
-    if (count > whole)
-        mixFourMasked(data, x, delta, positions, cursor, count - whole, _mm256_loadu_pd(frameGains),
-                      _mm256_loadu_pd(frameGains + 4));
+    if (count > 0)
+        mixFourGroups(data, x, delta, out, count,
+                      RampFourGains{_mm256_set_pd(gain1, gain0, gain1, gain0), _mm256_set_pd(step1, step0, step1, step0),
+                                    _mm256_set_pd(1, 1, 0, 0), _mm256_set_pd(3, 3, 2, 2)});
 }
 
 // The plain conversion's steps on sixteen floats at a time: the clamps are
@@ -236,20 +261,6 @@ WIDE_AVX512 inline void mixEight(__m512d values, float* cursor, __mmask16 floats
     addFourFrames(cursor + 8, __mmask8(floats >> 8), highValues, gainsHigh);
 }
 
-// The selection masks of the first n frames of a group (n below 8) and of
-// their floats, and of the gains of frames 0-3 and 4-7.
-struct GroupMasks {
-    __mmask16 floats;
-    __mmask8 lowGains;
-    __mmask8 highGains;
-};
-
-inline GroupMasks firstFrames(int32_t n)
-{
-    const uint32_t floats = (1u << (2 * n)) - 1;
-    return GroupMasks{__mmask16(floats), __mmask8(floats), __mmask8(floats >> 8)};
-}
-
 // How a run reads its groups' frames: from the data one frame at a time,
 // or, when the data has frame words and a group's frames lie close
 // together (the usual case: steps up to two frames), from two blocks of
@@ -325,76 +336,87 @@ WIDE_AVX512 inline __m512d readGroup(const int16_t* data, const FrameWords* word
     return readOneByOne(data, x, delta, positions, n);
 }
 
-template <GroupReads Reads>
-WIDE_AVX512 void mixSteadyGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
-                                 float* out, int32_t count, double gain0, double gain1)
+// The gains of a group of eight, as for four above.
+struct SteadyEightGains {
+    __m512d both;
+};
+
+struct RampEightGains {
+    __m512d first;
+    __m512d steps;
+    __m512d lowFrames;   // the numbers of frames 0-3 of the group, each twice
+    __m512d highFrames;  // those of frames 4-7
+};
+
+WIDE_AVX512 inline __m512d lowGains(const SteadyEightGains& gains) { return gains.both; }
+WIDE_AVX512 inline __m512d highGains(const SteadyEightGains& gains) { return gains.both; }
+WIDE_AVX512 inline void nextGroup(SteadyEightGains&) {}
+
+WIDE_AVX512 inline __m512d lowGains(const RampEightGains& gains)
+{
+    return _mm512_fmadd_pd(gains.lowFrames, gains.steps, gains.first);
+}
+WIDE_AVX512 inline __m512d highGains(const RampEightGains& gains)
+{
+    return _mm512_fmadd_pd(gains.highFrames, gains.steps, gains.first);
+}
+WIDE_AVX512 inline void nextGroup(RampEightGains& gains)
+{
+    const __m512d group = _mm512_set1_pd(framesPerAvx512Group);
+    gains.lowFrames = _mm512_add_pd(gains.lowFrames, group);
+    gains.highFrames = _mm512_add_pd(gains.highFrames, group);
+}
+
+template <GroupReads Reads, class Gains>
+WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
+                                float* out, int32_t count, Gains gains)
 {
     __m512i positions = firstEightPositions(x, delta);
     const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
-    const __m512d gains = _mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0);
     const int32_t whole = count - count % framesPerAvx512Group;
     float* cursor = out;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
         const __m512d values = readGroup<Reads>(data, words, x, delta, positions, framesPerAvx512Group);
-        mixEight(values, cursor, 0xFFFF, gains, gains);
+        mixEight(values, cursor, 0xFFFF, lowGains(gains), highGains(gains));
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
         cursor += 2 * framesPerAvx512Group;
+        nextGroup(gains);
     }
     if (count > whole) {
-        const GroupMasks masks = firstFrames(count - whole);
-        mixEight(readGroup<Reads>(data, words, x, delta, positions, count - whole), cursor, masks.floats, gains,
-                 gains);
+        const __mmask16 floats = __mmask16((1u << (2 * (count - whole))) - 1);
+        mixEight(readGroup<Reads>(data, words, x, delta, positions, count - whole), cursor, floats, lowGains(gains),
+                 highGains(gains));
     }
 }
 
-template <GroupReads Reads>
-WIDE_AVX512 void mixRampGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
-                               float* out, int32_t count, const double* gains)
+template <class Gains>
+WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
+                                float* out, int32_t count, Gains gains)
 {
-    __m512i positions = firstEightPositions(x, delta);
-    const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
-    const int32_t whole = count - count % framesPerAvx512Group;
-    float* cursor = out;
-    const double* frameGains = gains;
-    for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
-        const __m512d values = readGroup<Reads>(data, words, x, delta, positions, framesPerAvx512Group);
-        mixEight(values, cursor, 0xFFFF, _mm512_loadu_pd(frameGains), _mm512_loadu_pd(frameGains + 8));
-        x += framesPerAvx512Group * delta;
-        positions = _mm512_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerAvx512Group;
-        frameGains += 2 * framesPerAvx512Group;
-    }
-    if (count > whole) {
-        // Only the gains of the frames left are read.
-        const GroupMasks masks = firstFrames(count - whole);
-        mixEight(readGroup<Reads>(data, words, x, delta, positions, count - whole), cursor, masks.floats,
-                 _mm512_maskz_loadu_pd(masks.lowGains, frameGains),
-                 _mm512_maskz_loadu_pd(masks.highGains, frameGains + 8));
-    }
+    if (count <= 0)
+        return;
+    if (words != nullptr && groupsFitWords(delta))
+        mixEightGroups<GroupReads::words>(data, words, x, delta, out, count, gains);
+    else
+        mixEightGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gains);
 }
 
 WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                     float* out, int32_t count, double gain0, double gain1)
 {
-    if (count <= 0)
-        return 0;
-    if (words != nullptr && groupsFitWords(delta))
-        mixSteadyGroups<GroupReads::words>(data, words, x, delta, out, count, gain0, gain1);
-    else
-        mixSteadyGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gain0, gain1);
-    return count;
+    const SteadyEightGains gains{_mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0)};
+    mixEightGroups(data, words, x, delta, out, count, gains);
+    return count > 0 ? count : 0;
 }
 
 WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
-                               int32_t count, const double* gains)
+                               int32_t count, double gain0, double gain1, double step0, double step1)
 {
-    if (count <= 0)
-        return;
-    if (words != nullptr && groupsFitWords(delta))
-        mixRampGroups<GroupReads::words>(data, words, x, delta, out, count, gains);
-    else
-        mixRampGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gains);
+    const RampEightGains gains{_mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0),
+                               _mm512_set_pd(step1, step0, step1, step0, step1, step0, step1, step0),
+                               _mm512_set_pd(3, 3, 2, 2, 1, 1, 0, 0), _mm512_set_pd(7, 7, 6, 6, 5, 5, 4, 4)};
+    mixEightGroups(data, words, x, delta, out, count, gains);
 }
 
 // The same conversion sixteen floats at a time with AVX-512: after the

@@ -23,11 +23,12 @@ struct WideLoops {
     // last frame a run uses (see module.h).
     int32_t (*mixSteady)(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
                          int32_t count, double gain0, double gain1);
-    // The same for frames whose gains change every frame: frame k takes
-    // gains[2k] for its left float and gains[2k + 1] for its right one. The
-    // array runs on to a whole number of four frames (the extra gains unused).
+    // The same for frames whose gains change by a step every frame: frame k
+    // takes gain0 + k x step0 for its left float and gain1 + k x step1 for
+    // its right one, each rounded once (exact when the caller's gains and
+    // steps are multiples of one small power of two, as a ramp's are).
     void (*mixRamp)(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
-                    int32_t count, const double* gains);
+                    int32_t count, double gain0, double gain1, double step0, double step1);
     // Clamps, rounds (ties to even) and stores count floats as 16-bit samples.
     void (*convertPcm16)(int16_t* dest, const float* source, int32_t count);
 };

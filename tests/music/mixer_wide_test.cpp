@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -79,13 +80,18 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
     mixPlainFrames(data.data(), start, delta, expected.data(), c.count, steadyGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 
-    // Gains that change every frame, as in a ramp.
-    std::vector<double> rampGains(size_t(2 * c.count + 8));
-    for (size_t k = 0; k < rampGains.size(); ++k)
-        rampGains[k] = double(int32_t(random() % 255)) * (1.0 / 255.0) / 2147483648.0;
+    // Gains that change every frame, as in a ramp: up on one side, down on
+    // the other.
+    const double step0 = double(float(37.0 / 255.0 / 128.0)) / 2147483648.0;
+    const double step1 = -double(float(200.0 / 255.0 / 128.0)) / 2147483648.0;
+    std::vector<double> rampGains(size_t(2 * c.count));
+    for (int32_t k = 0; k < c.count; ++k) {
+        rampGains[size_t(2 * k)] = std::fma(double(k), step0, gain0);
+        rampGains[size_t(2 * k + 1)] = std::fma(double(k), step1, gain1);
+    }
     mixed = before;
     expected = before;
-    wide->mixRamp(data.data(), words, start, delta, mixed.data(), c.count, rampGains.data());
+    wide->mixRamp(data.data(), words, start, delta, mixed.data(), c.count, gain0, gain1, step0, step1);
     mixPlainFrames(data.data(), start, delta, expected.data(), c.count, rampGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 }
@@ -154,7 +160,7 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
                     const uint64_t delta = backward ? uint64_t(0) - stride : stride;
                     std::vector<float> mixed(size_t(2 * count), 1.0f);
                     std::vector<float> expected = mixed;
-                    std::vector<double> gains(size_t(2 * count + 8), 0.25 / 2147483648.0);
+                    std::vector<double> gains(size_t(2 * count), 0.25 / 2147483648.0);
                     mixPlainFrames(data.data(), start, delta, expected.data(), count, gains.data());
                     for (const FrameWords* words : {static_cast<const FrameWords*>(nullptr),
                                                     static_cast<const FrameWords*>(frameWords.get())}) {
@@ -162,7 +168,8 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
                         wide->mixSteady(data.data(), words, start, delta, mixed.data(), count, gains[0], gains[1]);
                         EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
                         mixed.assign(mixed.size(), 1.0f);
-                        wide->mixRamp(data.data(), words, start, delta, mixed.data(), count, gains.data());
+                        wide->mixRamp(data.data(), words, start, delta, mixed.data(), count, gains[0], gains[1], 0.0,
+                                      0.0);
                         EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
                     }
                 }
