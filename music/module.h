@@ -70,7 +70,8 @@ struct Sample {
 // frame past the loop end, where the loader writes the loop guard.
 inline constexpr uint32_t guardSamples = 8;
 // Zero samples after the guard that are never heard: the wide mixing loops
-// read the data a window at a time, up to this far past the frames they use.
+// read a pair of blocks of frame words at a time (words made from these
+// samples too), up to this far past the frames they use.
 inline constexpr uint32_t windowSpareSamples = 32;
 
 // The samples that a sample's data holds: its own, the guard and the spare.
