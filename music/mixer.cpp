@@ -191,7 +191,9 @@ inline int lowestBitExponent(double x)
     uint64_t bits;
     std::memcpy(&bits, &x, sizeof bits);
     const uint64_t significand = (bits & ((uint64_t(1) << significandBits) - 1)) | uint64_t(1) << significandBits;
-    return exponentOf(x) - significandBits + __builtin_ctzll(significand);
+    // The lowest set bit alone, a power of two, converts exactly.
+    const uint64_t lowestBit = significand & (uint64_t(0) - significand);
+    return exponentOf(x) - significandBits + exponentOf(double(lowestBit));
 }
 
 // Whether `count` steps added to start one at a time, each sum rounded, give
