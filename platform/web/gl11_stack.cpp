@@ -8,12 +8,13 @@
 // or the state changes.
 //
 // Where every layer spreads each texel over several pixels, the sum is
-// drawn at half the resolution in each direction and stretched over the
-// view with linear filtering. Magnified linearly, a texture is continuous
+// drawn at half the resolution in each direction (a quarter, where the
+// texels are wider still) and stretched over the view with linear
+// filtering. Magnified linearly, a texture is continuous
 // and bilinear between texel centres, so the stretched sum departs from the
 // full one only along the seams between texels, and there by a fraction of
 // a level per pixel of the texel's size. The samples, which cost a software
-// rasteriser most, fall to a quarter.
+// rasteriser most, fall to a quarter (a sixteenth).
 #include "platform/web/gl11_state.h"
 #include "platform/web/webgl.h"
 
@@ -28,9 +29,11 @@ constexpr int maxStackedQuads = 8;
 // Tolerance of the plane and shape checks, relative to the quad's size.
 constexpr float shapeTolerance = 1e-4f;
 constexpr float minimumW = 1e-6f;
-// Least pixels that every layer spreads a texel over, along any direction,
-// for the sum to be drawn at half resolution.
-constexpr float smoothPixelsPerTexel = 4.0f;
+// The reductions of the sum's resolution, each with the least pixels that
+// every layer must spread a texel over, along any direction, to take it.
+constexpr int reductionCount = 2;
+constexpr int reductionFactors[reductionCount] = {4, 2};
+constexpr float reductionPixelsPerTexel[reductionCount] = {8.0f, 4.0f};
 constexpr float unknownScale = 1e30f;
 
 struct StackedQuad {
@@ -58,18 +61,21 @@ struct StackProgram {
 };
 StackProgram stackPrograms[maxStackedQuads + 1];
 
-// The half-resolution sum: its texture, framebuffer and size, and the
-// program that stretches it over the view.
-struct HalfView {
+// The sum at reduced resolution: the texture and framebuffer of each
+// reduction, and the program that stretches the sum over the view.
+struct ReducedView {
     GLuint texture, framebuffer;
     int32_t width, height;
+    bool broken;  // the framebuffer would not complete: never tried again
+};
+struct ReducedViews {
+    ReducedView views[reductionCount];
     bool tried;
     GLuint program;
     GLint picture, placement;
     uint32_t vertexBuffer;
-    bool broken;  // the framebuffer would not complete: never tried again
 };
-HalfView halfView;
+ReducedViews reduced;
 
 // Vertex of the stacked draw: the first quad's position and every layer's
 // texture coordinate there.
@@ -380,69 +386,76 @@ void main() {
 }
 )";
 
-// The framebuffer of the half-resolution sum for the current viewport, and
-// the program that stretches it; false when they cannot be had.
-bool prepareHalfView()
+// The framebuffer of a reduction of the sum for the current viewport, and
+// the program that stretches it; null when they cannot be had.
+ReducedView* prepareReducedView(int reduction)
 {
-    if (halfView.broken)
-        return false;
-    if (!halfView.tried) {
-        halfView.tried = true;
+    ReducedView& view = reduced.views[reduction];
+    if (view.broken)
+        return nullptr;
+    if (!reduced.tried) {
+        reduced.tried = true;
         static const char* const attributes[] = {"position"};
         const std::string header = "precision highp float;\n";
-        halfView.program =
+        reduced.program =
             linkLayerProgram(header + stretchVertexSource, header + stretchFragmentSource, attributes, 1);
-        if (halfView.program == 0) {
-            halfView.broken = true;
-            return false;
-        }
-        halfView.picture = emscripten_glGetUniformLocation(halfView.program, "picture");
-        halfView.placement = emscripten_glGetUniformLocation(halfView.program, "placement");
+        if (reduced.program == 0)
+            return nullptr;
+        reduced.picture = emscripten_glGetUniformLocation(reduced.program, "picture");
+        reduced.placement = emscripten_glGetUniformLocation(reduced.program, "placement");
         GLuint buffer = 0;
         emscripten_glGenBuffers(1, &buffer);
-        halfView.vertexBuffer = buffer;
+        reduced.vertexBuffer = buffer;
         static const float corners[8] = {-1, -1, 1, -1, 1, 1, -1, 1};
-        bindArrayBuffer(halfView.vertexBuffer);
+        bindArrayBuffer(reduced.vertexBuffer);
         emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners, GL_STATIC_DRAW);
     }
-    const int32_t width = (layer.viewportWidth + 1) / 2, height = (layer.viewportHeight + 1) / 2;
-    if (halfView.width == width && halfView.height == height)
-        return true;
-    if (halfView.texture == 0) {
-        emscripten_glGenTextures(1, &halfView.texture);
-        emscripten_glGenFramebuffers(1, &halfView.framebuffer);
+    if (reduced.program == 0)
+        return nullptr;
+    const int factor = reductionFactors[reduction];
+    const int32_t width = (layer.viewportWidth + factor - 1) / factor;
+    const int32_t height = (layer.viewportHeight + factor - 1) / factor;
+    if (view.width == width && view.height == height)
+        return &view;
+    if (view.texture == 0) {
+        emscripten_glGenTextures(1, &view.texture);
+        emscripten_glGenFramebuffers(1, &view.framebuffer);
     }
-    emscripten_glBindTexture(GL_TEXTURE_2D, halfView.texture);
+    emscripten_glBindTexture(GL_TEXTURE_2D, view.texture);
     emscripten_glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     emscripten_glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    emscripten_glBindFramebuffer(GL_FRAMEBUFFER, halfView.framebuffer);
-    emscripten_glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, halfView.texture, 0);
+    emscripten_glBindFramebuffer(GL_FRAMEBUFFER, view.framebuffer);
+    emscripten_glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, view.texture, 0);
     const bool complete = emscripten_glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
     emscripten_glBindFramebuffer(GL_FRAMEBUFFER, 0);
     emscripten_glBindTexture(GL_TEXTURE_2D, layer.boundTexture);
     if (!complete) {
-        halfView.broken = true;
-        return false;
+        view.broken = true;
+        return nullptr;
     }
-    halfView.width = width;
-    halfView.height = height;
-    return true;
+    view.width = width;
+    view.height = height;
+    return &view;
 }
 
-// Whether the stack may be drawn at half resolution: every layer spreads
-// its texels wide enough, and no depth test stands in the way (the half
-// view has no depth).
-bool halfResolutionFits()
+// The reduction the stack may be drawn at (-1 for none): the largest whose
+// texel width every layer reaches, when no depth test stands in the way
+// (the reduced view has no depth).
+int reductionThatFits()
 {
     if (layer.depthTest || layer.viewportWidth < 2 || layer.viewportHeight < 2)
-        return false;
-    for (int i = 0; i < stack.count; ++i)
-        if (!(stack.quads[i].texelsPerPixel * smoothPixelsPerTexel <= 1.0f))
-            return false;
-    return true;
+        return -1;
+    for (int reduction = 0; reduction < reductionCount; ++reduction) {
+        bool fits = true;
+        for (int i = 0; i < stack.count; ++i)
+            fits = fits && stack.quads[i].texelsPerPixel * reductionPixelsPerTexel[reduction] <= 1.0f;
+        if (fits)
+            return reduction;
+    }
+    return -1;
 }
 
 // Draws the stack as one quad over the view.
@@ -457,7 +470,10 @@ bool drawStacked()
         stackVertexBuffer = buffers[0];
         stackIndexBuffer = buffers[1];
     }
-    const bool half = halfResolutionFits() && prepareHalfView();
+    const int reduction = reductionThatFits();
+    ReducedView* view = reduction >= 0 ? prepareReducedView(reduction) : nullptr;
+    const bool half = view != nullptr;
+    const int scale = half ? reductionFactors[reduction] : 1;
     const StackedQuad& first = stack.quads[0];
     StackVertex vertices[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -488,10 +504,10 @@ bool drawStacked()
     const float factor[2] = {source == GL_ONE || source == GL_ONE_MINUS_SRC_ALPHA ? 1.0f : 0.0f,
                              source == GL_SRC_ALPHA ? 1.0f : source == GL_ONE_MINUS_SRC_ALPHA ? -1.0f : 0.0f};
     emscripten_glUniform2fv(p->sourceFactor, 1, factor);
-    // The half view covers twice its size in viewport pixels: one more than
-    // the viewport where that is odd.
-    const float viewScale[2] = {half ? float(layer.viewportWidth) / float(2 * halfView.width) : 1.0f,
-                                half ? float(layer.viewportHeight) / float(2 * halfView.height) : 1.0f};
+    // The reduced view covers its size times the factor in viewport pixels:
+    // a little more than the viewport where that does not divide.
+    const float viewScale[2] = {half ? float(layer.viewportWidth) / float(scale * view->width) : 1.0f,
+                                half ? float(layer.viewportHeight) / float(scale * view->height) : 1.0f};
     emscripten_glUniform2fv(p->viewScale, 1, viewScale);
     bindArrayBuffer(stackVertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), vertices, GL_STREAM_DRAW);
@@ -507,9 +523,9 @@ bool drawStacked()
             reinterpret_cast<void*>(offsetof(StackVertex, texCoords) + (slot - 1) * 4 * sizeof(float)));
     }
     if (half) {
-        // The sum alone into the half view, then added to the frame.
-        emscripten_glBindFramebuffer(GL_FRAMEBUFFER, halfView.framebuffer);
-        emscripten_glViewport(0, 0, halfView.width, halfView.height);
+        // The sum alone into the reduced view, then added to the frame.
+        emscripten_glBindFramebuffer(GL_FRAMEBUFFER, view->framebuffer);
+        emscripten_glViewport(0, 0, view->width, view->height);
         emscripten_glDisable(GL_BLEND);
     } else {
         emscripten_glBlendFunc(GL_ONE, GL_ONE);
@@ -526,13 +542,13 @@ bool drawStacked()
         emscripten_glViewport(layer.viewportX, layer.viewportY, layer.viewportWidth, layer.viewportHeight);
         emscripten_glEnable(GL_BLEND);
         emscripten_glBlendFunc(GL_ONE, GL_ONE);
-        useLayerProgram(halfView.program);
-        emscripten_glBindTexture(GL_TEXTURE_2D, halfView.texture);
-        emscripten_glUniform1i(halfView.picture, 0);
-        const float placement[4] = {float(layer.viewportX), float(layer.viewportY), 0.5f / float(halfView.width),
-                                    0.5f / float(halfView.height)};
-        emscripten_glUniform4fv(halfView.placement, 1, placement);
-        bindArrayBuffer(halfView.vertexBuffer);
+        useLayerProgram(reduced.program);
+        emscripten_glBindTexture(GL_TEXTURE_2D, view->texture);
+        emscripten_glUniform1i(reduced.picture, 0);
+        const float placement[4] = {float(layer.viewportX), float(layer.viewportY),
+                                    1.0f / float(scale * view->width), 1.0f / float(scale * view->height)};
+        emscripten_glUniform4fv(reduced.placement, 1, placement);
+        bindArrayBuffer(reduced.vertexBuffer);
         emscripten_glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         emscripten_glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);
         emscripten_glBindTexture(GL_TEXTURE_2D, layer.boundTexture);
@@ -585,5 +601,5 @@ void forgetStackedQuads()
     for (StackProgram& p : stackPrograms)
         p = StackProgram{};
     stackVertexBuffer = stackIndexBuffer = 0;
-    halfView = HalfView{};
+    reduced = ReducedViews{};
 }
