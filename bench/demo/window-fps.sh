@@ -3,8 +3,8 @@
 # renderer, counted outside the program by Mesa's own HUD (one count per
 # second from the GL context's creation). Answers the start-up question with
 # Yes (fullscreen), lets the demo run to its end, and prints the frames of
-# each second, whether every second from 2 to 115 reaches 60, and the least
-# and median frames per second of each scene.
+# each second, whether every whole second from 2 s to 115 s reaches 60, and
+# the least and median frames per second of each scene.
 #
 # usage: bench/demo/window-fps.sh [--wine] [--runs N] [--keep DIR] [PROGRAM]
 #
@@ -16,7 +16,7 @@
 # Needs Xvfb, xdotool, x11-utils (xwininfo), python3; with --wine also wine
 # and pulseaudio. The Linux program plays to SDL's dummy audio driver unless
 # SDL_AUDIODRIVER says otherwise. Exits non-zero when a run fails to start or
-# to finish, or when a second from 2 to 115 falls below 60.
+# to finish, or when a second from 2 s to 115 s falls below 60.
 set -uo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
 """Reads a Mesa HUD fps dump (one count per line, one line per second from
 the GL context's creation) and prints the frames of each second, whether every
-second from 2 to 115 reaches 60, and the least and median frames per second of
-each scene. Exits 1 when a second in that range is below 60."""
+whole second from 2 s to 115 s reaches 60, and the least and median frames per
+second of each scene. Exits 1 when a second in that span is below 60."""
 import re
 import statistics
 import sys
 
 GOAL_FPS = 60
-FIRST_SECOND, LAST_SECOND = 2, 115  # whole seconds that must reach the goal
+# The whole seconds from 2 s to 115 s must reach the goal: lines 2 to 114,
+# as line n counts the frames from n to n + 1 s. The second after 115 s ends
+# with the demo, and the HUD writes a line only at a frame drawn after its
+# second is over, so that line is often missing.
+FIRST_SECOND, LAST_SECOND = 2, 114
+SPAN = "from %d s to %d s" % (FIRST_SECOND, LAST_SECOND + 1)
 DEMO_SECONDS = 116
 
 # The script's spans in seconds: (name, from, to).
@@ -46,8 +51,7 @@ def scene_of(second, stretch):
 
 def main():
     counts = read_counts(sys.argv[1])
-    # Line n counts the frames of second n - 1 to n.
-    seconds = list(range(min(len(counts), LAST_SECOND + 1)))
+    seconds = list(range(len(counts)))
     print("frames in each second (second: frames):")
     row = []
     for second in seconds:
@@ -62,20 +66,20 @@ def main():
     below = [s for s in checked if counts[s] < GOAL_FPS]
     complete = len(checked) == LAST_SECOND - FIRST_SECOND + 1
     if not complete:
-        print("only %d of the seconds %d..%d were counted" % (len(checked), FIRST_SECOND, LAST_SECOND))
+        print("only %d of the whole seconds %s were counted" % (len(checked), SPAN))
     if below:
-        print("seconds %d..%d below %d: %s" % (FIRST_SECOND, LAST_SECOND, GOAL_FPS,
+        print("seconds %s below %d: %s" % (SPAN, GOAL_FPS,
                                               ", ".join("%d (%.0f)" % (s, counts[s]) for s in below)))
     else:
-        print("every second %d..%d reaches %d: %s" % (FIRST_SECOND, LAST_SECOND, GOAL_FPS,
+        print("every whole second %s reaches %d: %s" % (SPAN, GOAL_FPS,
                                                       "yes" if complete else "no"))
     if checked:
-        print("over seconds %d..%d: least %.0f, median %.0f" % (
-            FIRST_SECOND, LAST_SECOND, min(counts[s] for s in checked),
+        print("over the seconds %s: least %.0f, median %.0f" % (
+            SPAN, min(counts[s] for s in checked),
             statistics.median(counts[s] for s in checked)))
 
     stretch = max(1.0, DEMO_SECONDS / len(counts)) if counts else 1.0
-    print("per scene (seconds %d..%d):" % (FIRST_SECOND, LAST_SECOND))
+    print("per scene (seconds %s):" % SPAN)
     print("  %-16s %8s %7s %7s  %s" % ("scene", "seconds", "least", "median", "least at"))
     for name, _, _ in SCENES:
         own = [s for s in checked if scene_of(s, stretch) == name]
