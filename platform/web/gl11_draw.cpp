@@ -190,20 +190,11 @@ namespace {
 // Inverse transpose of the modelview's upper 3 x 3, column-major.
 void normalMatrixOf(const float* m, float* out)
 {
-    const float a = m[0], b = m[4], c = m[8];
-    const float d = m[1], e = m[5], f = m[9];
-    const float g = m[2], h = m[6], i = m[10];
-    const float co00 = e * i - f * h, co01 = -(d * i - f * g), co02 = d * h - e * g;
-    const float co10 = -(b * i - c * h), co11 = a * i - c * g, co12 = -(a * h - b * g);
-    const float co20 = b * f - c * e, co21 = -(a * f - c * d), co22 = a * e - b * d;
-    float det = a * co00 + b * co01 + c * co02;
-    if (det == 0.0f)
-        det = 1.0f;
+    const Cofactors3 c = upperCofactors(m);
     // inverse = adjugate / det; its transpose is the cofactor matrix / det.
-    const float r = 1.0f / det;
-    out[0] = co00 * r, out[1] = co01 * r, out[2] = co02 * r;
-    out[3] = co10 * r, out[4] = co11 * r, out[5] = co12 * r;
-    out[6] = co20 * r, out[7] = co21 * r, out[8] = co22 * r;
+    const float r = 1.0f / (c.determinant == 0.0f ? 1.0f : c.determinant);
+    for (int k = 0; k < 9; ++k)
+        out[k] = c.cofactor[k] * r;
 }
 
 // A blend factor that depends on the fragment alone, as a + b * alpha.

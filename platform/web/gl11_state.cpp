@@ -125,6 +125,20 @@ void multiplyMatrices(const float* a, const float* b, float* result)
     std::memcpy(result, r, sizeof r);
 }
 
+Cofactors3 upperCofactors(const float* m)
+{
+    const float a = m[0], b = m[4], c = m[8];
+    const float d = m[1], e = m[5], f = m[9];
+    const float g = m[2], h = m[6], i = m[10];
+    Cofactors3 result{};
+    const float cofactors[9] = {e * i - f * h,    -(d * i - f * g), d * h - e * g,
+                                -(b * i - c * h), a * i - c * g,    -(a * h - b * g),
+                                b * f - c * e,    -(a * f - c * d), a * e - b * d};
+    std::memcpy(result.cofactor, cofactors, sizeof cofactors);
+    result.determinant = a * cofactors[0] + b * cofactors[1] + c * cofactors[2];
+    return result;
+}
+
 void applyMatrix(const float* m)
 {
     if (layer.compilingList != 0) {

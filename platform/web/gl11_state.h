@@ -156,6 +156,15 @@ void applyMatrix(const float* m);
 // result = a x b, column-major.
 void multiplyMatrices(const float* a, const float* b, float* result);
 
+// The cofactors of a column-major 4 x 4 matrix's upper 3 x 3 (row, column:
+// cofactor[3 * r + c]) and its determinant. The transposed cofactors over the
+// determinant are the inverse.
+struct Cofactors3 {
+    float cofactor[9];
+    float determinant;
+};
+Cofactors3 upperCofactors(const float* m);
+
 // Starts and ends a primitive of the immediate batch (or of the list being
 // compiled); flushImmediate draws the batch. GLU's quadrics put many
 // primitives into one batch.

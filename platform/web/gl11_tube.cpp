@@ -15,20 +15,15 @@ namespace {
 // modelview cannot be inverted or mirrors.
 bool eyeInObject(const float* m, float* eye)
 {
-    const float a = m[0], b = m[4], c = m[8];
-    const float d = m[1], e = m[5], f = m[9];
-    const float g = m[2], h = m[6], i = m[10];
-    const float co00 = e * i - f * h, co01 = -(d * i - f * g), co02 = d * h - e * g;
-    const float co10 = -(b * i - c * h), co11 = a * i - c * g, co12 = -(a * h - b * g);
-    const float co20 = b * f - c * e, co21 = -(a * f - c * d), co22 = a * e - b * d;
-    const float determinant = a * co00 + b * co01 + c * co02;
-    if (!(determinant > 0.0f))
+    const Cofactors3 c = upperCofactors(m);
+    const float* co = c.cofactor;
+    if (!(c.determinant > 0.0f))
         return false;
     // eye = -A^-1 t, with A^-1 the transposed cofactors over the determinant.
     const float t[3] = {m[12], m[13], m[14]};
-    eye[0] = -(co00 * t[0] + co10 * t[1] + co20 * t[2]) / determinant;
-    eye[1] = -(co01 * t[0] + co11 * t[1] + co21 * t[2]) / determinant;
-    eye[2] = -(co02 * t[0] + co12 * t[1] + co22 * t[2]) / determinant;
+    eye[0] = -(co[0] * t[0] + co[3] * t[1] + co[6] * t[2]) / c.determinant;
+    eye[1] = -(co[1] * t[0] + co[4] * t[1] + co[7] * t[2]) / c.determinant;
+    eye[2] = -(co[2] * t[0] + co[5] * t[1] + co[8] * t[2]) / c.determinant;
     return true;
 }
 
