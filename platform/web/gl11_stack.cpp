@@ -472,8 +472,8 @@ bool drawStacked()
     }
     const int reduction = reductionThatFits();
     ReducedView* view = reduction >= 0 ? prepareReducedView(reduction) : nullptr;
-    const bool half = view != nullptr;
-    const int scale = half ? reductionFactors[reduction] : 1;
+    const bool reducedSum = view != nullptr;
+    const int scale = reducedSum ? reductionFactors[reduction] : 1;
     const StackedQuad& first = stack.quads[0];
     StackVertex vertices[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -506,8 +506,8 @@ bool drawStacked()
     emscripten_glUniform2fv(p->sourceFactor, 1, factor);
     // The reduced view covers its size times the factor in viewport pixels:
     // a little more than the viewport where that does not divide.
-    const float viewScale[2] = {half ? float(layer.viewportWidth) / float(scale * view->width) : 1.0f,
-                                half ? float(layer.viewportHeight) / float(scale * view->height) : 1.0f};
+    const float viewScale[2] = {reducedSum ? float(layer.viewportWidth) / float(scale * view->width) : 1.0f,
+                                reducedSum ? float(layer.viewportHeight) / float(scale * view->height) : 1.0f};
     emscripten_glUniform2fv(p->viewScale, 1, viewScale);
     bindArrayBuffer(stackVertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), vertices, GL_STREAM_DRAW);
@@ -522,7 +522,7 @@ bool drawStacked()
             slot, 4, GL_FLOAT, GL_FALSE, stride,
             reinterpret_cast<void*>(offsetof(StackVertex, texCoords) + (slot - 1) * 4 * sizeof(float)));
     }
-    if (half) {
+    if (reducedSum) {
         // The sum alone into the reduced view, then added to the frame.
         emscripten_glBindFramebuffer(GL_FRAMEBUFFER, view->framebuffer);
         emscripten_glViewport(0, 0, view->width, view->height);
@@ -535,7 +535,7 @@ bool drawStacked()
     // the fixed-function program's: left on, they would point past the end
     // of later buffers.
     emscripten_glDisableVertexAttribArray(4);
-    if (half) {
+    if (reducedSum) {
         for (GLuint slot = 1; slot <= 3; ++slot)
             emscripten_glDisableVertexAttribArray(slot);
         emscripten_glBindFramebuffer(GL_FRAMEBUFFER, 0);
