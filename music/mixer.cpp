@@ -399,7 +399,7 @@ struct ExactTurns {
 };
 
 ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
-                           int32_t left)
+                           int32_t left, LoopCrossings& memo)
 {
     const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
@@ -413,33 +413,66 @@ ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, cons
         divisor.shifted >= divisorLimit)
         return ExactTurns{0, 0};
     // From the first frame's position to the first boundary in the run, the
-    // frames up to its crossing, and how far the crossing frame lies past it.
-    const uint64_t first = loopEnd - x - (step & 1);
-    uint64_t crossing = (first + stride - 1) / stride;
-    uint64_t past = crossing * stride - first;
-    const uint64_t stridesPerLoop = loopLength / stride;
-    const uint64_t loopRemainder = loopLength % stride;
+    // frames up to its crossing, and how far the crossing frame lies past
+    // it; known already when the last call ended here.
+    uint64_t crossing;
+    uint64_t past;
+    uint64_t stridesPerLoop;
+    uint64_t loopRemainder;
+    if (memo.position == p && memo.step == step && memo.loopStart == sample.loopStart &&
+        memo.loopLength == sample.loopLength) {
+        crossing = memo.crossing;
+        past = memo.past;
+        stridesPerLoop = memo.stridesPerLoop;
+        loopRemainder = memo.loopRemainder;
+    } else {
+        const uint64_t first = loopEnd - x - (step & 1);
+        crossing = (first + stride - 1) / stride;
+        past = crossing * stride - first;
+        stridesPerLoop = loopLength / stride;
+        loopRemainder = loopLength % stride;
+    }
+    // After the first crossing, each next one lies stridesPerLoop strides
+    // on, or one more when the remainder carries: the division's product
+    // for the first, worked out once (used only while the crossings stay
+    // within the call, below 2^31 frames apart, where it does not wrap).
+    const uint64_t shortReach = stridesPerLoop * divisor.shifted;
+    uint64_t reach = crossing * divisor.shifted;
     uint64_t distance = loopEnd - p;
     ExactTurns exact{0, 0};
     while (crossing <= uint64_t(left)) {
         // The division's quotient ceil(a / S') must be the frames to the
         // crossing: reach - S' < a <= reach.
-        const uint64_t reach = (crossing - uint64_t(exact.frames)) * divisor.shifted;
         if (reach - (distance >> boundaryShift) >= divisor.shifted)
             return exact;
         exact.frames = int32_t(crossing);
         ++exact.turns;
         // After the turn the boundary lies a loop from the crossing frame.
         // Whether the remainder carries into one more stride follows no
-        // pattern a branch predictor could learn: computed without a branch.
+        // pattern a branch predictor could learn: taken through a mask of
+        // all ones or none, with no branch and no multiplication on the
+        // chain from turn to turn. (Both lie below 2^56: the difference's
+        // sign is its top bit, which an arithmetic shift spreads.)
         distance = loopLength - past;
-        const uint64_t carry = past < loopRemainder ? 1 : 0;
-        crossing += stridesPerLoop + carry;
-        past += carry * stride - loopRemainder;
+        const uint64_t beyond = past - loopRemainder;
+        const uint64_t carries = uint64_t(int64_t(beyond) >> 63);
+        crossing += stridesPerLoop - carries;
+        reach = shortReach + (divisor.shifted & carries);
+        past = beyond + (stride & carries);
     }
-    // The call ends first, and the division agrees.
-    if (exact.frames < left && (distance >> boundaryShift) > uint64_t(left - exact.frames) * divisor.shifted)
+    // The call ends first, and the division agrees. The next crossing then
+    // lies crossing - left frames from where the next call starts.
+    if (exact.frames < left && (distance >> boundaryShift) > uint64_t(left - exact.frames) * divisor.shifted) {
         exact.frames = left;
+        memo = LoopCrossings{advanceFrames<true>(p, step, left) - uint64_t(exact.turns) * loopLength,
+                             step,
+                             sample.loopStart,
+                             sample.loopLength,
+                             crossing - uint64_t(left),
+                             past,
+                             stridesPerLoop,
+                             loopRemainder};
+    }
     return exact;
 }
 
@@ -473,11 +506,12 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
 // silent or has repeated frames to mix them from; returns the position
 // after them. Cursor and left move on.
 uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
-                       float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
+                       LoopCrossings& memo, float*& cursor, int32_t& left, bool silent, double gainFirst,
+                       double gainSecond)
 {
     if (!silent && sample.repeatedLoop == nullptr)
         return p;
-    const ExactTurns exact = countExactTurns(sample, p, step, divisor, left);
+    const ExactTurns exact = countExactTurns(sample, p, step, divisor, left, memo);
     if (exact.frames == 0)
         return p;
     if (!silent)
@@ -496,10 +530,10 @@ uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const St
 // stretch at a time. Stops before an unusual stretch (none to mix, or too
 // far to divide) and returns the position; cursor and left move on.
 uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, StepDivisor& divisor,
-                         float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
+                         LoopCrossings& memo, float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
-    p = runExactTurns(sample, p, step, divisor, cursor, left, silent, gainFirst, gainSecond);
+    p = runExactTurns(sample, p, step, divisor, memo, cursor, left, silent, gainFirst, gainSecond);
     while (left > 0) {
         const uint64_t distance = p < loopEnd ? loopEnd - p : 0;
         if (distance == 0 || distance >= boundaryRange)
@@ -780,7 +814,7 @@ void turnAtBoundary(MixChannel& voice, VoicePass& pass, StretchKind kind)
         if (voice.direction != directionBackward && kind != StretchKind::other) {
             const double gainFirst = targetGain(voice.leftVolume);
             const double gainSecond = targetGain(voice.rightVolume);
-            pass.p = runForwardTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left,
+            pass.p = runForwardTurns(sample, pass.p, pass.step, pass.divisor, voice.crossings, pass.cursor, pass.left,
                                      kind == StretchKind::silent, gainFirst, gainSecond);
         }
     } else if (sample.loopLength != 0 && sample.loopMode == loopModePingPong) {
@@ -802,7 +836,8 @@ void startWithExactTurns(MixChannel& voice, VoicePass& pass)
     const StretchKind kind = nextStretchKind(voice);
     if (kind == StretchKind::other)
         return;
-    pass.p = runExactTurns(sample, pass.p, pass.step, pass.divisor, pass.cursor, pass.left, kind == StretchKind::silent,
+    pass.p = runExactTurns(sample, pass.p, pass.step, pass.divisor, voice.crossings, pass.cursor, pass.left,
+                           kind == StretchKind::silent,
                            targetGain(voice.leftVolume), targetGain(voice.rightVolume));
 }
 
@@ -816,11 +851,43 @@ bool standsOnBoundary(const MixChannel& voice, const VoicePass& pass)
     return int64_t(pass.p) <= int64_t(uint64_t(sample.loopStart) << fixedFractionBits);
 }
 
+// The usual call of a voice on a short forward loop with its gains long
+// settled (or silent): exact turns from the call's start to its end, mixed
+// from the repeated frames (silent: only counted), as the general pass
+// would take them, without its set-up. True when it took the call; false
+// leaves the voice as it was.
+bool mixCallOnExactTurns(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings)
+{
+    const Sample& sample = *voice.sample;
+    const bool silent = isSilent(voice);
+    const bool settled = voice.rampFramesLeft == 0 && voice.rampLeft == voice.leftVolume * rampGainScale &&
+                         voice.rampRight == voice.rightVolume * rampGainScale;
+    if (!settled || voice.direction == directionBackward || sample.loopMode != loopModeForward ||
+        sample.loopLength == 0 || (sample.repeatedLoop == nullptr && !silent))
+        return false;
+    const uint64_t p = toFixed(voice.position, voice.positionFraction);
+    const uint64_t step = toFixed(voice.step, voice.stepFraction);
+    const ExactTurns exact = countExactTurns(sample, p, step, stepDivisor(step), frames, voice.crossings);
+    if (exact.frames != frames)
+        return false;
+    // Settled gains: the ramp's set-up only names the targets, and the
+    // ramp register's gains are the targets' exactly.
+    setUpRamp(voice, settings);
+    if (!silent)
+        mixRepeatedFrames(sample, p & stepMask, step, dest, frames, targetGain(voice.leftVolume),
+                          targetGain(voice.rightVolume));
+    const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
+    const uint64_t end = advanceFrames<true>(p, step, frames) - uint64_t(exact.turns) * loopLength;
+    voice.position = fixedWhole(end);
+    voice.positionFraction = fixedFraction(end);
+    return true;
+}
+
 }  // namespace
 
 void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings)
 {
-    if (frames < 1 || voice.sample == nullptr)
+    if (frames < 1 || voice.sample == nullptr || mixCallOnExactTurns(voice, dest, frames, settings))
         return;
     const uint64_t step = toFixed(voice.step, voice.stepFraction);
     VoicePass pass{toFixed(voice.position, voice.positionFraction), step, stepDivisor(step), dest, frames, 0};

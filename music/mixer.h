@@ -37,6 +37,23 @@ inline constexpr int pairedVoiceOffset = 32;
 // rightVolume = (255 - pan) x volume / 255. A pan of 0 means hard left, so
 // mixVoices adds the leftVolume gain to the RIGHT float of each frame and
 // the rightVolume gain to the LEFT one (see mixVoices).
+// Where a forward voice on a forward loop meets its loop's end, worked out
+// with two divisions from its position, step and loop: the frames to the
+// first crossing, how far that frame lies past the end, and how many
+// strides a loop holds and what remains. The mixer keeps the answer for
+// the position where a call ended, since the next call usually starts
+// there; a memo of a pure function, right whatever set the voice since.
+struct LoopCrossings {
+    uint64_t position;  // the question: position, step and loop
+    uint64_t step;
+    uint32_t loopStart;
+    uint32_t loopLength;
+    uint64_t crossing;  // the answer
+    uint64_t past;
+    uint64_t stridesPerLoop;
+    uint64_t loopRemainder;
+};
+
 struct MixChannel {
     int32_t index;
     int32_t volume;
@@ -57,6 +74,7 @@ struct MixChannel {
     float rampStepLeft;  // per-frame change, on the 0..1 scale
     float rampStepRight;
     int32_t rampFramesLeft;
+    LoopCrossings crossings;  // the mixer's own (zero: none yet)
 };
 
 // Mixer settings fixed at set-up.
