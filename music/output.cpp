@@ -144,7 +144,10 @@ void mixBlock()
     if (song == nullptr || musicOutput.mixBuffer == nullptr || musicOutput.ring == nullptr || blockFrames <= 0)
         return;
     const size_t offset = size_t(musicOutput.writeBlock) * size_t(blockFrames) * channelsPerFrame;
-    float* region = musicOutput.mixBuffer + offset;
+    // Every block is mixed in the float buffer's first block, which stays
+    // in the nearest cache from block to block; only the samples go to the
+    // block's place in the ring.
+    float* region = musicOutput.mixBuffer;
     std::memset(region, 0, size_t(blockFrames) * channelsPerFrame * sizeof(float));
     int32_t left = song->samplesToNextTick;
     int32_t done = 0;

@@ -72,14 +72,23 @@ void triggerVoice(MusicChannel& channel, const Sample& sample)
     voice.rampFramesLeft = 0;
 }
 
-void setVoiceFrequency(MixChannel& voice, const Module& module, int32_t period, int32_t periodDelta)
+void setVoiceFrequency(MixChannel& voice, StepMemo& memo, const Module& module, int32_t period, int32_t periodDelta)
 {
     const int64_t rate = musicOutput.mixRate > 0 ? musicOutput.mixRate : 1;
-    int64_t frequency = periodFrequency(module, period, periodDelta);
-    frequency = std::clamp<int64_t>(frequency, lowestFrequency, stepLimit * rate - 1);
-    const uint64_t f = uint64_t(frequency);
-    voice.step = uint32_t(f / uint64_t(rate));
-    voice.stepFraction = uint32_t(((f % uint64_t(rate)) << fixedFractionBits) / uint64_t(rate));
+    const bool linear = (module.flags & flagLinearPeriods) != 0;
+    if (memo.rate != rate || memo.period != period || memo.periodDelta != periodDelta || memo.linear != linear) {
+        int64_t frequency = periodFrequency(module, period, periodDelta);
+        frequency = std::clamp<int64_t>(frequency, lowestFrequency, stepLimit * rate - 1);
+        const uint64_t f = uint64_t(frequency);
+        memo = StepMemo{period,
+                        periodDelta,
+                        int32_t(rate),
+                        linear,
+                        uint32_t(f / uint64_t(rate)),
+                        uint32_t(((f % uint64_t(rate)) << fixedFractionBits) / uint64_t(rate))};
+    }
+    voice.step = memo.step;
+    voice.stepFraction = memo.stepFraction;
 }
 
 }  // namespace
@@ -179,7 +188,7 @@ void updateVoice(MusicChannel& channel, const Sample& sample, const Module& modu
         voice.rightVolume = ((maxPan - p) * voice.volume) / maxPan;
     }
     if (flags & UpdateFrequency)
-        setVoiceFrequency(voice, module, channel.period, channel.periodDelta);
+        setVoiceFrequency(voice, channel.stepMemo, module, channel.period, channel.periodDelta);
     if (flags & UpdateRewind) {
         voice.positionFraction = 0;
         voice.position = 0;

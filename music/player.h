@@ -19,6 +19,18 @@ inline constexpr uint8_t UpdateRewind = 32;
 inline constexpr int musicChannelCount = 32;
 
 // The player's state of one pattern channel.
+// The step last worked out for a channel's voice and what it came from: a
+// channel keeps its pitch over many ticks, and the step takes a power and
+// two divisions. Rate 0: none yet.
+struct StepMemo {
+    int32_t period;
+    int32_t periodDelta;
+    int32_t rate;
+    bool linear;
+    uint32_t step;
+    uint32_t stepFraction;
+};
+
 struct MusicChannel {
     uint8_t note;          // 0-based, 0..95
     uint8_t updateFlags;
@@ -39,6 +51,7 @@ struct MusicChannel {
     int32_t loopCount;
     uint8_t fineVolumeDownMemory;
     uint8_t fineVolumeUpMemory;  // EAy, the mirror of EBy
+    StepMemo stepMemo;
 };
 
 // Unity of the channel factors in the volume law.
