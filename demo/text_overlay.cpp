@@ -67,6 +67,7 @@ bool keepTextOverlay(TextOverlay* overlay, GLint viewportWidth, GLint viewportHe
 {
     overlay->kept = false;
     overlay->tried = true;
+    overlay->boxPixels.clear();
     overlay->viewportWidth = viewportWidth;
     overlay->viewportHeight = viewportHeight;
     if (viewportWidth <= 0 || viewportHeight <= 0)
@@ -111,6 +112,12 @@ bool keepTextOverlay(TextOverlay* overlay, GLint viewportWidth, GLint viewportHe
         return false;
     overlay->boxX = left;
     overlay->boxY = bottom;
+    overlay->boxWidth = boxWidth;
+    overlay->boxHeight = boxHeight;
+    overlay->boxPixels.resize(size_t(boxWidth) * size_t(boxHeight) * rgbaBytes);
+    for (GLint y = 0; y < boxHeight; ++y)
+        std::memcpy(&overlay->boxPixels[size_t(y) * size_t(boxWidth) * rgbaBytes],
+                    &box[size_t(y) * size_t(textureWidth) * rgbaBytes], size_t(boxWidth) * rgbaBytes);
     overlay->textureWidth = textureWidth;
     overlay->textureHeight = textureHeight;
     overlay->kept = true;

@@ -6,6 +6,8 @@
 
 #include "platform/gl.h"
 
+#include <vector>
+
 inline constexpr int textOverlayMaxBands = 16;
 
 // One stretch of rows, from firstRow to lastRow, in which the text changed
@@ -21,6 +23,10 @@ struct TextOverlay {
     GLuint texture;               // 0 until the first picture is kept
     GLint boxX, boxY;             // viewport pixel of the texture's first texel
     GLint textureWidth, textureHeight;
+    // The picture's box as the frame holds it (RGBA rows, bottom first),
+    // for drawing over it elsewhere than on the GPU.
+    GLint boxWidth, boxHeight;
+    std::vector<GLubyte> boxPixels;
     int bandCount;
     TextBand bands[textOverlayMaxBands];
 };

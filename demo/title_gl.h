@@ -4,6 +4,7 @@
 // the web's GL subset (which outlines polygons on its own).
 #pragma once
 
+#include "demo/text_overlay.h"
 #include "platform/gl.h"
 
 // Draws the quadric's sphere with both polygon modes at GL_LINE (set by the
@@ -14,3 +15,10 @@ void drawTitleSphere(GLUquadric* quadric, GLdouble radius, GLint slices, GLint s
 // that leaves every colour as it was, so a GL that keeps writing colour (the
 // fallback) gives the same pixels, only more slowly.
 void writeTitleColour(bool on);
+
+// Bracket the drawing of the object (its cubes and wire spheres) in a frame
+// that holds only the cleared background and the kept text picture. A GL
+// that sets lines up slowly may draw the object by other means there and put
+// it over that frame at the end; a full GL draws as usual.
+void beginTitleObject(const TextOverlay& picture, const GLubyte background[4]);
+void endTitleObject();

@@ -37,3 +37,7 @@ void writeTitleColour(bool on)
     const GLboolean write = on ? GL_TRUE : GL_FALSE;
     glColorMask(write, write, write, write);
 }
+
+void beginTitleObject(const TextOverlay&, const GLubyte*) {}
+
+void endTitleObject() {}

@@ -180,6 +180,12 @@ void drawTitleScene(float seconds)
     bool whiteOutsideText = pictureKept && screenSphereFromGL(&view);
     // The copies fan out and close up again as the cosine swings.
     const float turn = float(copyTurnAmplitude * std::cos(s));
+    // Only the background and the text picture lie under the object now,
+    // whether the picture was put back or kept in this frame.
+    const bool onlyPictureUnder = pictureFits && textPicture.kept && textPicture.viewportWidth == viewportWidth &&
+                                  textPicture.viewportHeight == viewportHeight;
+    if (onlyPictureUnder)
+        beginTitleObject(textPicture, whiteBytes);
     for (int i = 0; i < cubeCopies; ++i) {
         glRotatef(turn, 1.0f, 0.0f, 0.0f);
         glRotatef(turn, 0.0f, 1.0f, 0.0f);
@@ -201,4 +207,6 @@ void drawTitleScene(float seconds)
         if (depthOnly)
             writeTitleColour(true);
     }
+    if (onlyPictureUnder)
+        endTitleObject();
 }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -346,9 +347,11 @@ void indexPrimitive(LayerGeometry& g, GLenum mode, size_t first, size_t end, boo
             if (triangles)
                 g.triangles.insert(g.triangles.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 2), uint16_t(v),
                                                        uint16_t(v + 2), uint16_t(v + 3)});
+            // Outlined from the last corner round, as a software GL does it
+            // (the order shows where blended lines overlap).
             if (lines)
-                g.lines.insert(g.lines.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 2),
-                                               uint16_t(v + 2), uint16_t(v + 3), uint16_t(v + 3), uint16_t(v)});
+                g.lines.insert(g.lines.end(), {uint16_t(v + 3), uint16_t(v), uint16_t(v), uint16_t(v + 1),
+                                               uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v + 3)});
         }
         break;
     case GL_QUAD_STRIP:
@@ -357,10 +360,11 @@ void indexPrimitive(LayerGeometry& g, GLenum mode, size_t first, size_t end, boo
             if (triangles)
                 g.triangles.insert(g.triangles.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 2), uint16_t(v + 1),
                                                        uint16_t(v + 3), uint16_t(v + 2)});
-            // Each quad's own outline: inner edges are drawn once per quad.
+            // Each quad's own outline: inner edges are drawn once per quad,
+            // from the quad's third corner round, as a software GL does it.
             if (lines)
-                g.lines.insert(g.lines.end(), {uint16_t(v), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 3),
-                                               uint16_t(v + 3), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v)});
+                g.lines.insert(g.lines.end(), {uint16_t(v + 3), uint16_t(v + 2), uint16_t(v + 2), uint16_t(v),
+                                               uint16_t(v), uint16_t(v + 1), uint16_t(v + 1), uint16_t(v + 3)});
         }
         break;
     case GL_LINES:
@@ -447,6 +451,8 @@ void runList(GLuint name)
             multiplyMatrices(current, step.matrix, current);
         } else if (!layer.rasterising || boxOutOfView(step.boxMin, step.boxMax)) {
             continue;
+        } else if (cpuRegionOpen()) {
+            drawListStepOnCpu(list, step, drawingLines());
         } else if (drawingLines()) {
             const EdgeRepeat repeat = step.twiceCount > 0 ? edgeRepeat() : EdgeRepeat::drawTwice;
             if (repeat == EdgeRepeat::drawTwice) {
@@ -649,7 +655,10 @@ void flushImmediate()
         const bool magnified = !lines && layer.texturing && !indices.empty() && magnifiesTexture(g, indices);
         std::vector<uint16_t> constant, rest;
         float texel[4];
-        if (indices.empty() || (!lines && stackImmediateQuad(g, magnified))) {
+        if (indices.empty()) {
+        } else if (cpuRegionOpen()) {
+            drawImmediateOnCpu(g, indices, lines);
+        } else if (!lines && stackImmediateQuad(g, magnified)) {
         } else if (!lines && layer.texturing && splitConstantTexel(g, indices, &constant, &rest, texel)) {
             // Fragments that all take one texel are spared the sampling.
             if (!rest.empty())
@@ -783,9 +792,11 @@ void glEndList()
     std::memcpy(list.endNormal, layer.listNormal, sizeof list.endNormal);
     std::memcpy(list.endTexCoord, layer.listTexCoord, sizeof list.endTexCoord);
     uploadList(list, layer.listGeometry, layer.listFolded, layer.listPaired);
+    list.geometry = std::move(layer.listGeometry);
+    list.paired = std::move(layer.listPaired);
     layer.listGeometry = LayerGeometry{};
     std::vector<uint16_t>().swap(layer.listFolded);
-    std::vector<uint16_t>().swap(layer.listPaired);
+    layer.listPaired = std::vector<uint16_t>();
     layer.compilingList = 0;
 }
 

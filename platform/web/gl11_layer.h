@@ -29,3 +29,22 @@ void setGl11Rasterising(bool rasterising);
 
 // Draws whatever the layer still holds back: called before a frame is shown.
 void finishGl11Frame();
+
+// What lies under the region drawn on the CPU: one colour, with a picture
+// over part of it (RGBA rows, bottom row first, in viewport pixels).
+struct Gl11Backdrop {
+    uint8_t color[4];
+    const uint8_t* picture;  // null for none
+    int32_t pictureX, pictureY, pictureWidth, pictureHeight;
+};
+
+// Between these two calls, the layer draws on the CPU what a software
+// renderer draws slowly one by one (many lines): flat-coloured, unlit,
+// untextured and unfogged triangles and lines, from immediate mode and
+// display lists, with GL_LESS or GL_LEQUAL depth tests and blending whose factors
+// depend on the source alone. The frame under them must hold the backdrop
+// and no depth; the drawing is put over it as one picture at the end, and
+// leaves no depth behind. Draws the region cannot do are left out, with a
+// message. False (and nothing changes) when the region cannot be had.
+bool beginGl11CpuRegion(const Gl11Backdrop& backdrop);
+void endGl11CpuRegion();

@@ -75,6 +75,10 @@ struct TextureRecord {
 
 struct DisplayList {
     std::vector<ListStep> steps;
+    // As recorded, for drawing on the CPU: the geometry, and the paired
+    // lines (indices into the geometry; see the steps).
+    LayerGeometry geometry;
+    std::vector<uint16_t> paired;
     uint32_t vertexBuffer;
     uint32_t indexBuffer;
     int32_t lineIndexOffset;    // where the line indices start in the index buffer
@@ -251,3 +255,10 @@ void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_
 
 // Whether edges, not filled triangles, are drawn in the current polygon mode.
 bool drawingLines();
+
+// Whether draws go to the CPU region (see gl11_layer.h) rather than WebGL;
+// the two below draw there: the immediate batch's triangles or lines, and a
+// list step's.
+bool cpuRegionOpen();
+void drawImmediateOnCpu(const LayerGeometry& g, const std::vector<uint16_t>& indices, bool lines);
+void drawListStepOnCpu(const DisplayList& list, const ListStep& step, bool lines);

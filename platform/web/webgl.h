@@ -51,6 +51,8 @@ void emscripten_glShaderSource(GLuint shader, GLsizei count, const GLchar* const
 void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
                              GLint border, GLenum format, GLenum type, const void* pixels);
 void emscripten_glTexParameteri(GLenum target, GLenum name, GLint value);
+void emscripten_glTexSubImage2D(GLenum target, GLint level, GLint x, GLint y, GLsizei width, GLsizei height,
+                                GLenum format, GLenum type, const void* pixels);
 void emscripten_glUniform1f(GLint location, GLfloat value);
 void emscripten_glUniform1i(GLint location, GLint value);
 void emscripten_glUniform2fv(GLint location, GLsizei count, const GLfloat* value);
