@@ -398,8 +398,8 @@ struct ExactTurns {
     int32_t turns;   // turns taken after them
 };
 
-ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
-                           int32_t left, LoopCrossings& memo)
+inline ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
+                                  int32_t left, LoopCrossings& memo)
 {
     const uint64_t loopStart = uint64_t(sample.loopStart) << fixedFractionBits;
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
