@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -74,32 +75,41 @@ unsigned factorLevel(RasterFactor f, uint8_t alpha)
     return 0;
 }
 
-// The pen and the buffers, for the inner loops.
+// The pen and the buffers, for the inner loops (copied, so that storing a
+// pixel does not make the compiler load them again).
 struct FragmentWork {
     uint8_t* color;
     uint16_t* depth;
-    const RasterPen* pen;
+    const uint8_t* levels;  // the pen's, channel after channel
+    bool depthTest, depthWrites;
     int passesEqual;
 };
 
 FragmentWork fragmentWorkOf(RasterTarget* target, const RasterPen& pen)
 {
-    return FragmentWork{target->color.data(), target->depth.data(), &pen, pen.depthPassesEqual ? 1 : 0};
+    return FragmentWork{target->color.data(), target->depth.data(), &pen.levels[0][0], pen.depthTest,
+                        pen.depthWrites, pen.depthPassesEqual ? 1 : 0};
 }
+
+// A pixel's four channels are read and written as one word, red lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "pixels are handled as little-endian words");
 
 inline void writeFragment(const FragmentWork& w, size_t pixel, uint16_t depth)
 {
-    const RasterPen& pen = *w.pen;
-    if (pen.depthTest) {
+    if (w.depthTest) {
         uint16_t& kept = w.depth[pixel];
         if (int(depth) >= int(kept) + w.passesEqual)
             return;
-        if (pen.depthWrites)
+        if (w.depthWrites)
             kept = depth;
     }
     uint8_t* c = w.color + pixel * 4;
-    const uint8_t r = pen.levels[0][c[0]], g = pen.levels[1][c[1]], b = pen.levels[2][c[2]], a = pen.levels[3][c[3]];
-    c[0] = r, c[1] = g, c[2] = b, c[3] = a;
+    uint32_t word;
+    std::memcpy(&word, c, sizeof word);
+    const uint8_t* t = w.levels;
+    word = uint32_t(t[word & 0xff]) | uint32_t(t[256 + ((word >> 8) & 0xff)]) << 8 |
+           uint32_t(t[512 + ((word >> 16) & 0xff)]) << 16 | uint32_t(t[768 + (word >> 24)]) << 24;
+    std::memcpy(c, &word, sizeof word);
 }
 
 // A depth level plus a half, held within the levels, as the 16-bit level.
@@ -202,18 +212,19 @@ void triangleInWindow(RasterTarget* target, const RasterPen& pen, RasterVertex v
 // How far past the centre of a pixel, along the major axis in the line's
 // direction, the line leaves the pixel's diamond: centreOffset is the line's
 // minor offset from the pixel centre at the centre, slope its minor change
-// per major step (at most 1 either way).
-double diamondExit(double centreOffset, double slope)
+// per major step (at most 1 either way), and the inverses of 1 + slope and
+// 1 - slope (0 where that is 0).
+double diamondExit(double centreOffset, double slope, double inverseRising, double inverseFalling)
 {
     // s + |offset + slope s| grows with s; it reaches a half at the exit.
     double exit = 0.5;
-    if (1.0 + slope > 0.0) {
-        const double s = (0.5 - centreOffset) / (1.0 + slope);
+    if (inverseRising > 0.0) {
+        const double s = (0.5 - centreOffset) * inverseRising;
         if (centreOffset + slope * s >= 0.0)
             exit = std::min(exit, s);
     }
-    if (1.0 - slope > 0.0) {
-        const double s = (0.5 + centreOffset) / (1.0 - slope);
+    if (inverseFalling > 0.0) {
+        const double s = (0.5 + centreOffset) * inverseFalling;
         if (centreOffset + slope * s < 0.0)
             exit = std::min(exit, s);
     }
@@ -228,6 +239,7 @@ struct LineInWindow {
     bool xMajor;
     double uLow, vLow, uHigh, vHigh;
     double slope;  // minor change per major step upward
+    double inverseUp, inverseDown;  // 1 / (1 + slope) and 1 / (1 - slope), 0 for none
     double levelLow, levelHigh, levelSlope;  // depth levels plus a half
 };
 
@@ -238,7 +250,10 @@ bool leavesDiamond(const LineInWindow& l, double centreU, double centreV, double
 {
     const double start = direction > 0 ? l.uLow : l.uHigh;
     const double finish = direction > 0 ? l.uHigh : l.uLow;
-    const double exitU = centreU + direction * diamondExit(centreV - (row + 0.5), l.slope * direction);
+    const double inverseRising = direction > 0 ? l.inverseUp : l.inverseDown;
+    const double inverseFalling = direction > 0 ? l.inverseDown : l.inverseUp;
+    const double exitU =
+        centreU + direction * diamondExit(centreV - (row + 0.5), l.slope * direction, inverseRising, inverseFalling);
     return (exitU - start) * direction > 0.0 && (finish - exitU) * direction >= 0.0;
 }
 
@@ -260,6 +275,8 @@ void drawLineInWindow(RasterTarget* target, const RasterPen& once, const RasterP
     l.vHigh = double(l.xMajor ? high.y : high.x) / one;
     const double inverseLength = 1.0 / (l.uHigh - l.uLow);
     l.slope = (l.vHigh - l.vLow) * inverseLength;
+    l.inverseUp = 1.0 + l.slope > 0.0 ? 1.0 / (1.0 + l.slope) : 0.0;
+    l.inverseDown = 1.0 - l.slope > 0.0 ? 1.0 / (1.0 - l.slope) : 0.0;
     l.levelLow = double(low.z) * depthLevels + 0.5;
     l.levelHigh = double(high.z) * depthLevels + 0.5;
     l.levelSlope = (l.levelHigh - l.levelLow) * inverseLength;
