@@ -4,7 +4,8 @@
 // drawing them here and putting the result on screen as one picture: the
 // box the drawing covers goes up as one texture upload and down as one quad.
 // The frame under the region is known (the caller's backdrop), so nothing is
-// read back from the GPU.
+// read back from the GPU. Only a WebGL that draws in software gains: on a
+// GPU the lines cost next to nothing and the region is not taken.
 #include "platform/web/gl11_layer.h"
 #include "platform/web/gl11_raster.h"
 #include "platform/web/gl11_state.h"
@@ -16,11 +17,14 @@
 #include <cstring>
 #include <string>
 
+#include <emscripten.h>
+
 namespace {
 
 constexpr int rgbaBytes = 4;
 
 struct CpuRegion {
+    bool rendererKnown, softwareRenderer;  // what WebGL draws with, asked once
     bool open;
     Gl11Backdrop backdrop;  // its picture is the caller's, valid while open
     bool backdropValid;     // the target holds this backdrop outside the drawn box
@@ -39,6 +43,17 @@ struct CpuRegion {
     int32_t textureWidth, textureHeight;
 };
 CpuRegion region;
+
+// Whether the current WebGL context draws in software (the browser's
+// fallback renderer, as on a machine without a GPU or in a headless test).
+EM_JS(int, webglDrawsInSoftware, (), {
+    var gl = GLctx;
+    if (!gl)
+        return 0;
+    var info = gl.getExtension('WEBGL_debug_renderer_info');
+    var renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
+    return /SwiftShader|llvmpipe|softpipe|software/i.test(renderer) ? 1 : 0;
+});
 
 const char* const quadVertexSource = R"(
 attribute vec2 position;
@@ -352,10 +367,27 @@ bool cpuRegionOpen()
     return region.open;
 }
 
+void forgetCpuRegion()
+{
+    region.open = false;
+    region.rendererKnown = false;
+    region.backdropValid = false;
+    region.tried = false;
+    region.program = 0;
+    region.vertexBuffer = region.indexBuffer = region.texture = 0;
+    region.textureWidth = region.textureHeight = 0;
+}
+
 bool beginGl11CpuRegion(const Gl11Backdrop& backdrop)
 {
     if (region.open || !layer.ready || !layer.rasterising || layer.inPrimitive || layer.compilingList != 0 ||
         layer.viewportWidth <= 0 || layer.viewportHeight <= 0)
+        return false;
+    if (!region.rendererKnown) {
+        region.softwareRenderer = webglDrawsInSoftware() != 0;
+        region.rendererKnown = true;
+    }
+    if (!region.softwareRenderer)
         return false;
     settleStackedQuads();
     RasterTarget& t = region.target;

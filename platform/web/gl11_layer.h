@@ -45,6 +45,7 @@ struct Gl11Backdrop {
 // depend on the source alone. The frame under them must hold the backdrop
 // and no depth; the drawing is put over it as one picture at the end, and
 // leaves no depth behind. Draws the region cannot do are left out, with a
-// message. False (and nothing changes) when the region cannot be had.
+// message. False (and nothing changes) when the region cannot be had, and
+// where it would not pay: on a WebGL that draws on a GPU.
 bool beginGl11CpuRegion(const Gl11Backdrop& backdrop);
 void endGl11CpuRegion();

@@ -58,6 +58,7 @@ void resetGl11State()
     std::vector<DisplayList>().swap(layer.lists);
     forgetShapeLists();
     forgetStackedQuads();
+    forgetCpuRegion();
     std::vector<TextureRecord>().swap(layer.textures);
     layer.viewportX = layer.viewportY = layer.viewportWidth = layer.viewportHeight = 0;
     layer.immediate = LayerGeometry{};

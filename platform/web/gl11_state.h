@@ -260,5 +260,6 @@ bool drawingLines();
 // the two below draw there: the immediate batch's triangles or lines, and a
 // list step's.
 bool cpuRegionOpen();
+void forgetCpuRegion();  // the context and its objects have gone
 void drawImmediateOnCpu(const LayerGeometry& g, const std::vector<uint16_t>& indices, bool lines);
 void drawListStepOnCpu(const DisplayList& list, const ListStep& step, bool lines);
