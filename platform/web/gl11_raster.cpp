@@ -126,12 +126,6 @@ void growBox(RasterTarget* t, int32_t left, int32_t right, int32_t bottom, int32
     t->boxTop = std::max(t->boxTop, top);
 }
 
-// One edge's inequality along a row: the pixel x is inside when
-// a * x + b >= threshold.
-struct EdgeRow {
-    int64_t a, b, threshold;
-};
-
 void triangleInWindow(RasterTarget* target, const RasterPen& pen, RasterVertex v0, RasterVertex v1, RasterVertex v2)
 {
     int64_t area = (v1.x - v0.x) * (v2.y - v0.y) - (v1.y - v0.y) * (v2.x - v0.x);
@@ -162,30 +156,61 @@ void triangleInWindow(RasterTarget* target, const RasterPen& pen, RasterVertex v
     const double originX = double(v0.x) / subpixelOne, originY = double(v0.y) / subpixelOne;
 
     // Counter-clockwise, the inside lies left of each edge. A centre on an
-    // edge belongs to the triangle right of it or above it.
-    struct Edge {
-        int64_t dx, dy, px, py;
-        int64_t threshold;
-    } edges[3];
+    // edge belongs to the triangle right of it or above it. Along a row,
+    // edge e is e(x) = a x + b with a = -dy one and
+    // b = dx (cy - py) - dy (half - px), and x is inside where
+    // e(x) >= threshold: a bound on x that is a quotient whose numerator
+    // moves by a fixed step from row to row, stepped without dividing.
+    struct EdgeWalk {
+        int kind;  // +1: a first column, -1: a last column, 0: all or none
+        int64_t quotient, remainder, divisor, stepQuotient, stepRemainder;
+        int64_t b, stepB, threshold;  // for kind 0
+    } walks[3];
+    const int64_t firstCentreY = int64_t(firstRow) * subpixelOne + subpixelHalf;
     for (int e = 0; e < 3; ++e) {
         const RasterVertex& p = *v[e];
         const RasterVertex& q = *v[(e + 1) % 3];
         const int64_t dx = q.x - p.x, dy = q.y - p.y;
-        edges[e] = Edge{dx, dy, p.x, p.y, (dy < 0 || (dy == 0 && dx < 0)) ? 0 : 1};
+        const int64_t threshold = (dy < 0 || (dy == 0 && dx < 0)) ? 0 : 1;
+        const int64_t a = -dy * subpixelOne;
+        const int64_t b = dx * (firstCentreY - p.y) - dy * (subpixelHalf - p.x);
+        const int64_t stepB = dx * subpixelOne;
+        EdgeWalk& w = walks[e];
+        w = EdgeWalk{0, 0, 0, 1, 0, 0, b, stepB, threshold};
+        int64_t numerator, step;
+        if (a > 0) {
+            // x >= ceil((threshold - b) / a) = floor((threshold - b + a - 1) / a)
+            w.kind = 1, w.divisor = a;
+            numerator = threshold - b + a - 1, step = -stepB;
+        } else if (a < 0) {
+            // x <= floor((b - threshold) / -a)
+            w.kind = -1, w.divisor = -a;
+            numerator = b - threshold, step = stepB;
+        } else {
+            continue;
+        }
+        w.quotient = floorDivide(numerator, w.divisor);
+        w.remainder = numerator - w.quotient * w.divisor;
+        w.stepQuotient = floorDivide(step, w.divisor);
+        w.stepRemainder = step - w.stepQuotient * w.divisor;
     }
     const FragmentWork work = fragmentWorkOf(target, pen);
     for (int32_t row = firstRow; row <= lastRow; ++row) {
-        const int64_t centreY = int64_t(row) * subpixelOne + subpixelHalf;
         int64_t from = firstColumn, to = lastColumn;
-        for (const Edge& e : edges) {
-            // e(x) = dx * (cy - py) - dy * (x * one + half - px)
-            const EdgeRow r{-e.dy * subpixelOne, e.dx * (centreY - e.py) - e.dy * (subpixelHalf - e.px), e.threshold};
-            if (r.a > 0)
-                from = std::max(from, ceilDivide(r.threshold - r.b, r.a));
-            else if (r.a < 0)
-                to = std::min(to, floorDivide(r.b - r.threshold, -r.a));
-            else if (r.b < r.threshold)
+        for (EdgeWalk& w : walks) {
+            if (w.kind > 0)
+                from = std::max(from, w.quotient);
+            else if (w.kind < 0)
+                to = std::min(to, w.quotient);
+            else if (w.b < w.threshold)
                 to = from - 1;
+            w.quotient += w.stepQuotient;
+            w.remainder += w.stepRemainder;
+            if (w.remainder >= w.divisor) {
+                w.remainder -= w.divisor;
+                ++w.quotient;
+            }
+            w.b += w.stepB;
         }
         if (from > to)
             continue;
