@@ -275,6 +275,13 @@ bool leavesDiamond(const LineInWindow& l, double centreU, double centreV, double
 {
     const double start = direction > 0 ? l.uLow : l.uHigh;
     const double finish = direction > 0 ? l.uHigh : l.uLow;
+    // The exit lies from the centre to half a pixel past it: often that
+    // settles it.
+    const double afterStart = (centreU - start) * direction, beforeFinish = (finish - centreU) * direction;
+    if (afterStart + 0.5 <= 0.0 || beforeFinish < 0.0)
+        return false;
+    if (afterStart > 0.0 && beforeFinish >= 0.5)
+        return true;
     const double inverseRising = direction > 0 ? l.inverseUp : l.inverseDown;
     const double inverseFalling = direction > 0 ? l.inverseDown : l.inverseUp;
     const double exitU =
@@ -337,8 +344,11 @@ void drawLineInWindow(RasterTarget* target, const RasterPen& once, const RasterP
     const FragmentWork bothWork = fragmentWorkOf(target, twice != nullptr ? *twice : once);
     const size_t uStride = l.xMajor ? 1 : size_t(target->width), vStride = l.xMajor ? size_t(target->width) : 1;
     int32_t lowV = vLimit, highV = -1;
-    const auto exactColumns = [&](int64_t from, int64_t to) {
-        for (int64_t u = from; u <= to; ++u) {
+    // The columns near the ends, each tested exactly.
+    const double levelMin = std::min(l.levelLow, l.levelHigh), levelMax = std::max(l.levelLow, l.levelHigh);
+    const int64_t exactRanges[2][2] = {{first, sureFirst - 1}, {sureLast + 1, last}};
+    for (const auto& range : exactRanges) {
+        for (int64_t u = range[0]; u <= range[1]; ++u) {
             const double centreU = double(u) + 0.5;
             const double centreV = l.vLow + (centreU - l.uLow) * l.slope;
             const double row = std::floor(centreV);
@@ -349,16 +359,13 @@ void drawLineInWindow(RasterTarget* target, const RasterPen& once, const RasterP
             if (times == 0)
                 continue;
             const double level = l.levelLow + (centreU - l.uLow) * l.levelSlope;
-            const int64_t v = int64_t(row);
+            const int32_t v = int32_t(row);
             writeFragment(times == 2 ? bothWork : onceWork, size_t(u) * uStride + size_t(v) * vStride,
-                          roundedLevel(std::min(std::max(level, std::min(l.levelLow, l.levelHigh)),
-                                                std::max(l.levelLow, l.levelHigh))));
-            lowV = std::min(lowV, int32_t(v));
-            highV = std::max(highV, int32_t(v));
+                          roundedLevel(std::min(std::max(level, levelMin), levelMax)));
+            lowV = std::min(lowV, v);
+            highV = std::max(highV, v);
         }
-    };
-    exactColumns(first, sureFirst - 1);
-    exactColumns(sureLast + 1, last);
+    }
     if (sureFirst <= sureLast) {
         // Every direction drawn gives these columns a fragment, and the depth
         // there lies between the ends'.
