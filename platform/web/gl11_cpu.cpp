@@ -267,7 +267,9 @@ bool sameColorThroughout(const LayerGeometry& g, const std::vector<uint16_t>& in
 
 // The program, buffers and texture that put the picture on screen; false
 // when they cannot be had.
-bool preparePresentation()
+// Links the program and makes the buffers, once; false when they cannot be
+// had.
+bool makePresentationObjects()
 {
     if (!region.tried) {
         region.tried = true;
@@ -289,7 +291,12 @@ bool preparePresentation()
         emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners, GL_STATIC_DRAW);
         emscripten_glGenTextures(1, &region.texture);
     }
-    if (region.program == 0)
+    return region.program != 0;
+}
+
+bool preparePresentation()
+{
+    if (!makePresentationObjects())
         return false;
     const RasterTarget& t = region.target;
     if (region.textureWidth != t.width || region.textureHeight != t.height) {
@@ -376,6 +383,14 @@ void forgetCpuRegion()
     region.program = 0;
     region.vertexBuffer = region.indexBuffer = region.texture = 0;
     region.textureWidth = region.textureHeight = 0;
+}
+
+void prepareCpuRegion()
+{
+    region.softwareRenderer = webglDrawsInSoftware() != 0;
+    region.rendererKnown = true;
+    if (region.softwareRenderer)
+        makePresentationObjects();
 }
 
 bool beginGl11CpuRegion(const Gl11Backdrop& backdrop)

@@ -513,6 +513,7 @@ bool startGl11Layer()
     // GL 1.1 draws lines one pixel wide.
     emscripten_glLineWidth(1.0f);
     layer.ready = true;
+    prepareCpuRegion();
     return true;
 }
 

@@ -261,5 +261,8 @@ bool drawingLines();
 // list step's.
 bool cpuRegionOpen();
 void forgetCpuRegion();  // the context and its objects have gone
+// Where WebGL draws in software, makes the region's program and buffers now,
+// so that the first frame to take the region does not wait for them.
+void prepareCpuRegion();
 void drawImmediateOnCpu(const LayerGeometry& g, const std::vector<uint16_t>& indices, bool lines);
 void drawListStepOnCpu(const DisplayList& list, const ListStep& step, bool lines);
