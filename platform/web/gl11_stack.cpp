@@ -8,13 +8,15 @@
 // or the state changes.
 //
 // Where every layer spreads each texel over several pixels, the sum is
-// drawn at half the resolution in each direction (a quarter, where the
-// texels are wider still) and stretched over the view with linear
-// filtering. Magnified linearly, a texture is continuous
-// and bilinear between texel centres, so the stretched sum departs from the
-// full one only along the seams between texels, and there by a fraction of
-// a level per pixel of the texel's size. The samples, which cost a software
-// rasteriser most, fall to a quarter (a sixteenth).
+// drawn at a fraction of the resolution in each direction and stretched
+// over the view with linear filtering. Magnified linearly, a texture is
+// continuous and bilinear between texel centres, so the stretched sum
+// departs from the full one only along the seams between texels, and there
+// by a fraction of a level per pixel of the texel's size. The spacing of the
+// reduced view's pixels is held to a fixed share of the narrowest texel's
+// width, which bounds that departure alike at every reduction. The samples,
+// which cost a software rasteriser most, fall with the square of the
+// spacing.
 #include "platform/web/gl11_state.h"
 #include "platform/web/webgl.h"
 
@@ -29,11 +31,15 @@ constexpr int maxStackedQuads = 8;
 // Tolerance of the plane and shape checks, relative to the quad's size.
 constexpr float shapeTolerance = 1e-4f;
 constexpr float minimumW = 1e-6f;
-// The reductions of the sum's resolution, each with the least pixels that
-// every layer must spread a texel over, along any direction, to take it.
-constexpr int reductionCount = 2;
-constexpr int reductionFactors[reductionCount] = {4, 2};
-constexpr float reductionPixelsPerTexel[reductionCount] = {8.0f, 4.0f};
+// The reductions of the sum's resolution, largest first: the spacing of the
+// reduced view's pixels, in pixels of the viewport. Taking a reduction r
+// needs every layer to spread a texel over at least r times
+// pixelsPerTexelPerReduction pixels along any direction. Past the largest,
+// stretching the sum over the view costs far more than summing it; steps
+// finer than these would remake the reduced view too often as a zoom goes.
+constexpr float reductions[] = {8.0f, 6.0f, 5.0f, 4.0f, 3.5f, 3.0f, 2.5f, 2.0f};
+constexpr int reductionCount = int(sizeof reductions / sizeof reductions[0]);
+constexpr float pixelsPerTexelPerReduction = 2.0f;
 constexpr float unknownScale = 1e30f;
 
 struct StackedQuad {
@@ -62,7 +68,8 @@ struct StackProgram {
 StackProgram stackPrograms[maxStackedQuads + 1];
 
 // The sum at reduced resolution: the texture and framebuffer of each
-// reduction, and the program that stretches the sum over the view.
+// reduction (in the order of reductions), and the program that stretches
+// the sum over the view.
 struct ReducedView {
     GLuint texture, framebuffer;
     int32_t width, height;
@@ -412,9 +419,9 @@ ReducedView* prepareReducedView(int reduction)
     }
     if (reduced.program == 0)
         return nullptr;
-    const int factor = reductionFactors[reduction];
-    const int32_t width = (layer.viewportWidth + factor - 1) / factor;
-    const int32_t height = (layer.viewportHeight + factor - 1) / factor;
+    const float spacing = reductions[reduction];
+    const int32_t width = int32_t(std::ceil(float(layer.viewportWidth) / spacing));
+    const int32_t height = int32_t(std::ceil(float(layer.viewportHeight) / spacing));
     if (view.width == width && view.height == height)
         return &view;
     if (view.texture == 0) {
@@ -449,9 +456,10 @@ int reductionThatFits()
     if (layer.depthTest || layer.viewportWidth < 2 || layer.viewportHeight < 2)
         return -1;
     for (int reduction = 0; reduction < reductionCount; ++reduction) {
+        const float leastPixelsPerTexel = pixelsPerTexelPerReduction * reductions[reduction];
         bool fits = true;
         for (int i = 0; i < stack.count; ++i)
-            fits = fits && stack.quads[i].texelsPerPixel * reductionPixelsPerTexel[reduction] <= 1.0f;
+            fits = fits && stack.quads[i].texelsPerPixel * leastPixelsPerTexel <= 1.0f;
         if (fits)
             return reduction;
     }
@@ -473,7 +481,7 @@ bool drawStacked()
     const int reduction = reductionThatFits();
     ReducedView* view = reduction >= 0 ? prepareReducedView(reduction) : nullptr;
     const bool reducedSum = view != nullptr;
-    const int scale = reducedSum ? reductionFactors[reduction] : 1;
+    const float scale = reducedSum ? reductions[reduction] : 1.0f;
     const StackedQuad& first = stack.quads[0];
     StackVertex vertices[4] = {};
     for (int k = 0; k < 4; ++k) {
@@ -504,10 +512,10 @@ bool drawStacked()
     const float factor[2] = {source == GL_ONE || source == GL_ONE_MINUS_SRC_ALPHA ? 1.0f : 0.0f,
                              source == GL_SRC_ALPHA ? 1.0f : source == GL_ONE_MINUS_SRC_ALPHA ? -1.0f : 0.0f};
     emscripten_glUniform2fv(p->sourceFactor, 1, factor);
-    // The reduced view covers its size times the factor in viewport pixels:
+    // The reduced view covers its size times the spacing in viewport pixels:
     // a little more than the viewport where that does not divide.
-    const float viewScale[2] = {reducedSum ? float(layer.viewportWidth) / float(scale * view->width) : 1.0f,
-                                reducedSum ? float(layer.viewportHeight) / float(scale * view->height) : 1.0f};
+    const float viewScale[2] = {reducedSum ? float(layer.viewportWidth) / (scale * float(view->width)) : 1.0f,
+                                reducedSum ? float(layer.viewportHeight) / (scale * float(view->height)) : 1.0f};
     emscripten_glUniform2fv(p->viewScale, 1, viewScale);
     bindArrayBuffer(stackVertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof vertices), vertices, GL_STREAM_DRAW);
@@ -546,7 +554,7 @@ bool drawStacked()
         emscripten_glBindTexture(GL_TEXTURE_2D, view->texture);
         emscripten_glUniform1i(reduced.picture, 0);
         const float placement[4] = {float(layer.viewportX), float(layer.viewportY),
-                                    1.0f / float(scale * view->width), 1.0f / float(scale * view->height)};
+                                    1.0f / (scale * float(view->width)), 1.0f / (scale * float(view->height))};
         emscripten_glUniform4fv(reduced.placement, 1, placement);
         bindArrayBuffer(reduced.vertexBuffer);
         emscripten_glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);

@@ -17,8 +17,8 @@ const outputFolder = process.env.VORTAB_WEB_TEST_OUT || path.join(os.tmpdir(), '
 
 // 41.5 s is drawn, not passed through, so the title's text is kept as a
 // picture there and put back at 45 s. At 73 s the checker zoom's layers are
-// magnified least, where their sum drawn at half resolution departs most; at
-// 88 s they are magnified enough for the sum to be drawn at a quarter.
+// magnified least, and their sum is drawn at the finest reduced resolution;
+// at 80 s and 88 s they are magnified more, and the sum is drawn coarser.
 const times = [3, 9.9, 20, 35, 40, 41.5, 45, 73, 80, 88, 110];
 const requiredShare = 0.99;
 // The title scene draws wire spheres: lines, which WebGL's rasteriser places
