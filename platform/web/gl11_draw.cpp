@@ -21,7 +21,26 @@ constexpr size_t maxBatchVertices = 65535;
 
 // The fixed-function work, one program per combination of lighting,
 // texturing and fog mode (a software rasteriser runs branch-free shaders
-// much faster than ones that test switches per pixel).
+// much faster than ones that test switches per pixel). The fog factor of a
+// distance, shared by both stages: the vertices work it out where it is
+// linear enough over the surface.
+const char* const fogFactorSource = R"(
+#ifdef FOG
+uniform vec3 fogParameters; // density, start, end
+float fogFactor(float distance) {
+#if defined(FOG_LINEAR)
+    float f = (fogParameters.z - distance) / (fogParameters.z - fogParameters.y);
+#elif defined(FOG_EXP)
+    float f = exp(-fogParameters.x * distance);
+#else
+    float d = fogParameters.x * distance;
+    float f = exp(-d * d);
+#endif
+    return clamp(f, 0.0, 1.0);
+}
+#endif
+)";
+
 const char* const vertexShaderSource = R"(
 attribute vec3 position;
 attribute vec4 color;
@@ -49,6 +68,9 @@ void main() {
 #ifdef FOG
     fogDistance = abs(eye.z);
 #endif
+#ifdef FOG_PER_VERTEX
+    fogDistance = fogFactor(fogDistance);
+#endif
 #ifdef LIGHTING
     // GL's defaults: scene ambient 0.2, light 0 white, shining along -z in
     // eye space, no specular material; the colour is the material.
@@ -69,14 +91,13 @@ const char* const fragmentShaderSource = R"(
 uniform sampler2D picture;
 uniform vec4 texel;
 uniform vec4 fogColor;
-uniform vec3 fogParameters; // density, start, end
 uniform vec4 blendFactors;  // source and destination factor, each as a + b * alpha
 varying vec4 frontColor;
 #ifdef TEXTURING
 varying vec2 texturePoint;
 #endif
 #ifdef FOG
-varying float fogDistance;
+varying float fogDistance;  // or, worked out at the vertices, the fog factor
 #endif
 void main() {
     vec4 c = frontColor;
@@ -86,16 +107,10 @@ void main() {
 #ifdef CONSTANT_TEXEL
     c *= texel;
 #endif
-#if defined(FOG_LINEAR)
-    float f = (fogParameters.z - fogDistance) / (fogParameters.z - fogParameters.y);
-#elif defined(FOG_EXP)
-    float f = exp(-fogParameters.x * fogDistance);
-#elif defined(FOG_EXP2)
-    float d = fogParameters.x * fogDistance;
-    float f = exp(-d * d);
-#endif
-#ifdef FOG
-    c.rgb = mix(fogColor.rgb, c.rgb, clamp(f, 0.0, 1.0));
+#if defined(FOG_PER_VERTEX)
+    c.rgb = mix(fogColor.rgb, c.rgb, fogDistance);
+#elif defined(FOG)
+    c.rgb = mix(fogColor.rgb, c.rgb, fogFactor(fogDistance));
 #endif
 #ifdef BLEND_TWICE
     // Blending with source factor s and destination factor d twice gives
@@ -119,8 +134,8 @@ struct Uniforms {
 
 // Programs by variant: bit 0 lighting, bit 1 texturing, bits 2-3 the fog
 // mode (0 off, 1 linear, 2 exp, 3 exp2), bit 4 blending twice, bit 5 one
-// texel for every fragment.
-constexpr int programVariants = 64;
+// texel for every fragment, bit 6 fog worked out at the vertices.
+constexpr int programVariants = 128;
 struct ShaderProgram {
     GLuint program;
     Uniforms uniforms;
@@ -231,6 +246,9 @@ bool buildProgram(int variant, ShaderProgram* out)
         defines += "#define BLEND_TWICE\n";
     if (variant & 32)
         defines += "#define CONSTANT_TEXEL\n";
+    if (variant & 64)
+        defines += "#define FOG_PER_VERTEX\n";
+    defines += fogFactorSource;
     const std::string vertexSource = defines + vertexShaderSource;
     const std::string fragmentSource = defines + fragmentShaderSource;
     static const char* const attributes[] = {"position", "color", "normal", "texCoord"};
@@ -268,7 +286,7 @@ bool sendUniforms()
                           layer.textures[layer.boundTexture].hasImage && !layer.constantTexel;
     const int fog = fogModeCode();
     const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2) | (layer.blendingTwice ? 16 : 0) |
-                        (layer.constantTexel ? 32 : 0);
+                        (layer.constantTexel ? 32 : 0) | (fog != 0 && layer.fogPerVertex ? 64 : 0);
     ShaderProgram& p = programs[variant];
     if (p.program == 0 && !buildProgram(variant, &p))
         return false;
@@ -476,6 +494,7 @@ void runList(GLuint name)
             const bool culling = !layer.cullingFaces && tubeInsideHidden(step);
             if (culling)
                 emscripten_glEnable(GL_CULL_FACE);
+            layer.fogPerVertex = fogLinearOverBox(step.boxMin, step.boxMax);
             if (step.foldedCount > 0 && drawingOrderFree())
                 drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
                           step.foldedCount, step.own);
@@ -484,6 +503,7 @@ void runList(GLuint name)
                           step.own);
             if (culling)
                 emscripten_glDisable(GL_CULL_FACE);
+            layer.fogPerVertex = false;
         }
     }
     if (list.setsAtEnd.color)
@@ -525,9 +545,12 @@ void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_
     settleStackedQuads();
     if (!sendUniforms())
         return;
-    if (layer.texturing && layer.boundTexture < layer.textures.size()) {
+    if (layer.texturing && !layer.constantTexel && layer.boundTexture < layer.textures.size()) {
         // A draw that only magnifies samples level 0 with the magnification
         // filter, as GL would, without the cost of choosing among mipmaps.
+        // A draw that takes one texel samples nothing: switching the filter
+        // for it, and back for the next draw, would cost WebGL's
+        // implementation more than any draw saves.
         TextureRecord& texture = layer.textures[layer.boundTexture];
         const GLenum filter = magnified ? texture.magFilter : texture.minFilter;
         if (texture.appliedMinFilter != filter) {

@@ -85,6 +85,7 @@ void resetGl11State()
     layer.blendSource = GL_ONE;
     layer.blendDestination = GL_ZERO;
     layer.blendingTwice = false;
+    layer.fogPerVertex = false;
     layer.constantTexel = false;
     layer.fogMode = GL_EXP;
     std::memset(layer.fogColor, 0, sizeof layer.fogColor);

@@ -138,6 +138,7 @@ struct LayerState {
     std::vector<uint16_t> listPaired;  // paired lines of the list so far
     GLenum blendSource, blendDestination;
     bool blendingTwice;  // the program blends a fragment as if drawn twice
+    bool fogPerVertex;   // the program works out the fog factor at the vertices
     bool constantTexel;  // the program takes texel in place of sampling the texture
     float texel[4];
     OwnAttributes listSets;  // attributes the list being compiled has set so far
@@ -252,6 +253,11 @@ bool splitConstantTexel(const LayerGeometry& g, const std::vector<uint16_t>& tri
 // tells that every fragment magnifies the texture.
 void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_t first, int32_t count,
                OwnAttributes own, bool magnified = false);
+
+// Whether the fog factor, worked out at the vertices and interpolated,
+// stays within a level of the one worked out per fragment for every
+// triangle within the given box (in the current modelview's coordinates).
+bool fogLinearOverBox(const float* boxMin, const float* boxMax);
 
 // Whether edges, not filled triangles, are drawn in the current polygon mode.
 bool drawingLines();
