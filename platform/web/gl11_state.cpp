@@ -164,6 +164,11 @@ bool drawingLines()
 void finishGl11Frame()
 {
     settleStackedQuads();
+    // Hands the frame's commands to WebGL's implementation now: left to the
+    // browser, they go when it next composes the page, and a software
+    // renderer starts drawing them that much later in the frame.
+    if (layer.ready)
+        emscripten_glFlush();
 }
 
 extern "C" {
