@@ -1,4 +1,4 @@
-// Mixing voices into the float stereo buffer: stretches between loop
+// Mixing voices into the left and right float buffers: stretches between loop
 // boundaries and ramp ends, each mixed by a tight loop with no test but its
 // frame count; loop turns, ramp ends and voice ends are handled between them.
 #include "music/mixer.h"
@@ -127,10 +127,10 @@ inline FrameGains& operator+=(FrameGains& gains, FrameGains steps)
 
 // Adds one interpolated value with the two gains: each float is widened,
 // added to in double and narrowed.
-inline void addFrame(float* out, int64_t value, FrameGains gains)
+inline void addFrame(MixBuffers out, int32_t i, int64_t value, FrameGains gains)
 {
-    out[0] = float(double(out[0]) + double(value) * gains.left);
-    out[1] = float(double(out[1]) + double(value) * gains.right);
+    out.left[i] = float(double(out.left[i]) + double(value) * gains.left);
+    out.right[i] = float(double(out.right[i]) + double(value) * gains.right);
 }
 
 // Gains as the frames take them, scaled by 2^-31.
@@ -156,7 +156,7 @@ inline uint64_t runEnd(uint64_t p, uint64_t x, uint64_t step, int32_t count)
 }
 
 template <bool Forward>
-inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, float* out,
+inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, MixBuffers out,
                           int32_t count, double firstGain, double secondGain)
 {
     const FrameGains gains = scaledGains(firstGain, secondGain);
@@ -165,11 +165,11 @@ inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t
     if (wide != nullptr && count > 0) {
         // Moving backward is adding minus the stride, modulo 2^64.
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
-        wide->mixSteady(data, words, x, delta, out, count, gains.left, gains.right);
+        wide->mixSteady(data, words, x, delta, out.left, out.right, count, gains.left, gains.right);
         return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out + 2 * i, interpolate(data, x), gains);
+        addFrame(out, i, interpolate(data, x), gains);
         x = Forward ? x + stride : x - stride;
     }
     return runEnd<Forward>(p, x, step, count);
@@ -221,7 +221,7 @@ bool sumsAreExact(double start, double step, int32_t count)
 }
 
 template <bool Forward>
-uint64_t mixRamp(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, float* out, int32_t count,
+uint64_t mixRamp(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, MixBuffers out, int32_t count,
                  double& firstGain, double& secondGain, double firstStep, double secondStep)
 {
     // The running gains go scaled by 2^-31 too: every partial sum is the
@@ -235,14 +235,14 @@ uint64_t mixRamp(const int16_t* data, const FrameWords* words, uint64_t p, uint6
         // Frame k's gains are the first ones plus k steps, exactly as summed
         // below: the wide loops take them at once, with no chain of sums.
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
-        wide->mixRamp(data, words, x, delta, out, count, gains.left, gains.right, steps.left, steps.right);
+        wide->mixRamp(data, words, x, delta, out.left, out.right, count, gains.left, gains.right, steps.left, steps.right);
         const double frames = double(count);
         firstGain = (gains.right + frames * steps.right) * double(interpolationOne);
         secondGain = (gains.left + frames * steps.left) * double(interpolationOne);
         return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out + 2 * i, interpolate(data, x), gains);
+        addFrame(out, i, interpolate(data, x), gains);
         gains += steps;
         x = Forward ? x + stride : x - stride;
     }
@@ -257,7 +257,7 @@ uint64_t mixRamp(const int16_t* data, const FrameWords* words, uint64_t p, uint6
 // (at most the last one or two before a boundary) are mixed one by one
 // through interpolateClamped.
 template <bool Forward>
-inline uint64_t mixSteadyStretch(const Sample& sample, uint64_t p, uint64_t step, float* out, int32_t n,
+inline uint64_t mixSteadyStretch(const Sample& sample, uint64_t p, uint64_t step, MixBuffers out, int32_t n,
                           double targetFirst, double targetSecond, double currentFirst, double currentSecond)
 {
     const int32_t fast = framesInsideData<Forward>(sample, p, step, n);
@@ -266,11 +266,11 @@ inline uint64_t mixSteadyStretch(const Sample& sample, uint64_t p, uint64_t step
     const int32_t steady = sameGains || paired > fast ? fast : paired;
     p = mixSteady<Forward>(sample.data, sample.dataWords, p, step, out, steady, targetFirst, targetSecond);
     if (fast > steady)
-        p = mixSteady<Forward>(sample.data, sample.dataWords, p, step, out + 2 * steady, fast - steady, currentFirst,
+        p = mixSteady<Forward>(sample.data, sample.dataWords, p, step, fromFrame(out, steady), fast - steady, currentFirst,
                                currentSecond);
     for (int32_t i = fast; i < n; ++i) {
         const bool inPair = i < paired;
-        addFrame(out + 2 * i, interpolateClamped(sample, p),
+        addFrame(out, i, interpolateClamped(sample, p),
                  inPair ? scaledGains(targetFirst, targetSecond) : scaledGains(currentFirst, currentSecond));
         p = advance<Forward>(p, step);
     }
@@ -280,7 +280,7 @@ inline uint64_t mixSteadyStretch(const Sample& sample, uint64_t p, uint64_t step
 // Mixes n frames of a running ramp: every frame takes the running gains,
 // which move on by the ramp's steps.
 template <bool Forward>
-uint64_t mixRampStretch(const MixChannel& voice, uint64_t p, uint64_t step, float* out, int32_t n,
+uint64_t mixRampStretch(const MixChannel& voice, uint64_t p, uint64_t step, MixBuffers out, int32_t n,
                         double& currentFirst, double& currentSecond)
 {
     const Sample& sample = *voice.sample;
@@ -290,7 +290,7 @@ uint64_t mixRampStretch(const MixChannel& voice, uint64_t p, uint64_t step, floa
     p = mixRamp<Forward>(sample.data, sample.dataWords, p, step, out, fast, currentFirst, currentSecond, firstStep,
                          secondStep);
     for (int32_t i = fast; i < n; ++i) {
-        addFrame(out + 2 * i, interpolateClamped(sample, p), scaledGains(currentFirst, currentSecond));
+        addFrame(out, i, interpolateClamped(sample, p), scaledGains(currentFirst, currentSecond));
         currentFirst += firstStep;
         currentSecond += secondStep;
         p = advance<Forward>(p, step);
@@ -479,7 +479,7 @@ inline ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t ste
 // Mixes the frames of exact turns from the loop's repeated frames, where
 // they read the same as from the data: the run's position goes back by
 // whole loops when it would pass the repeated frames' end.
-void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* cursor, int32_t frames,
+void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, MixBuffers cursor, int32_t frames,
                        double gainFirst, double gainSecond)
 {
     const uint64_t stride = runStride<true>(step);
@@ -497,7 +497,7 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
         const int32_t n = fitting < uint64_t(frames) ? int32_t(fitting) : frames;
         mixSteady<true>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, n, gainFirst, gainSecond);
         at = (at + uint64_t(n) * stride) % loopLength;
-        cursor += 2 * n;
+        cursor = fromFrame(cursor, n);
         frames -= n;
     }
 }
@@ -506,7 +506,7 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, float* c
 // silent or has repeated frames to mix them from; returns the position
 // after them. Cursor and left move on.
 uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const StepDivisor& divisor,
-                       LoopCrossings& memo, float*& cursor, int32_t& left, bool silent, double gainFirst,
+                       LoopCrossings& memo, MixBuffers& cursor, int32_t& left, bool silent, double gainFirst,
                        double gainSecond)
 {
     if (!silent && sample.repeatedLoop == nullptr)
@@ -516,7 +516,7 @@ uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const St
         return p;
     if (!silent)
         mixRepeatedFrames(sample, p & stepMask, step, cursor, exact.frames, gainFirst, gainSecond);
-    cursor += 2 * exact.frames;
+    cursor = fromFrame(cursor, exact.frames);
     left -= exact.frames;
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
     return advanceFrames<true>(p, step, exact.frames) - uint64_t(exact.turns) * loopLength;
@@ -530,7 +530,7 @@ uint64_t runExactTurns(const Sample& sample, uint64_t p, uint64_t step, const St
 // stretch at a time. Stops before an unusual stretch (none to mix, or too
 // far to divide) and returns the position; cursor and left move on.
 uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, StepDivisor& divisor,
-                         LoopCrossings& memo, float*& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
+                         LoopCrossings& memo, MixBuffers& cursor, int32_t& left, bool silent, double gainFirst, double gainSecond)
 {
     const uint64_t loopEnd = (uint64_t(sample.loopStart) + sample.loopLength) << fixedFractionBits;
     p = runExactTurns(sample, p, step, divisor, memo, cursor, left, silent, gainFirst, gainSecond);
@@ -546,7 +546,7 @@ uint64_t runForwardTurns(const Sample& sample, uint64_t p, uint64_t step, StepDi
         else
             p = mixSteadyStretch<true>(sample, p, step, cursor, end.frames, gainFirst, gainSecond, gainFirst,
                                        gainSecond);
-        cursor += 2 * end.frames;
+        cursor = fromFrame(cursor, end.frames);
         left -= end.frames;
         // Cut short, the stretch may still have reached the boundary when
         // the division was a frame off: it turns then as well.
@@ -685,7 +685,7 @@ struct VoicePass {
     uint64_t p;
     uint64_t step;
     StepDivisor divisor;
-    float* cursor;
+    MixBuffers cursor;
     int32_t left;
     int emptyTurns;
 };
@@ -794,7 +794,7 @@ StretchKind mixOneStretch(MixChannel& voice, VoicePass& pass, int32_t n)
     }
     if (ramp)
         storeRampGains(voice, n, currentFirst, currentSecond);
-    pass.cursor += 2 * n;
+    pass.cursor = fromFrame(pass.cursor, n);
     pass.left -= n;
     if (silent)
         return StretchKind::silent;
@@ -856,7 +856,7 @@ bool standsOnBoundary(const MixChannel& voice, const VoicePass& pass)
 // from the repeated frames (silent: only counted), as the general pass
 // would take them, without its set-up. True when it took the call; false
 // leaves the voice as it was.
-bool mixCallOnExactTurns(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings)
+bool mixCallOnExactTurns(MixChannel& voice, MixBuffers dest, int32_t frames, const MixerSettings& settings)
 {
     const Sample& sample = *voice.sample;
     const bool silent = isSilent(voice);
@@ -885,7 +885,7 @@ bool mixCallOnExactTurns(MixChannel& voice, float* dest, int32_t frames, const M
 
 }  // namespace
 
-void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings)
+void mixVoice(MixChannel& voice, MixBuffers dest, int32_t frames, const MixerSettings& settings)
 {
     if (frames < 1 || voice.sample == nullptr || mixCallOnExactTurns(voice, dest, frames, settings))
         return;
@@ -918,7 +918,7 @@ void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSetting
     voice.positionFraction = fixedFraction(pass.p);
 }
 
-void mixVoices(float* dest, int32_t frames)
+void mixVoices(MixBuffers dest, int32_t frames)
 {
     if (frames < 1)
         return;

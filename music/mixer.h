@@ -1,6 +1,6 @@
 // The channel mixer: voices that play 16-bit samples with linear
 // interpolation, forward and ping-pong loops, and gains that ramp to new
-// values, added into a float stereo buffer.
+// values, added into float buffers, one per side.
 #pragma once
 
 #include <cstdint>
@@ -77,6 +77,21 @@ struct MixChannel {
     LoopCrossings crossings;  // the mixer's own (zero: none yet)
 };
 
+// Where a run of frames is mixed: the left floats and the right floats,
+// each side in a run of its own (frame i at left[i] and right[i]), so that
+// the wide loops add a group of frames' values to each side directly; the
+// conversion to PCM interleaves them once.
+struct MixBuffers {
+    float* left;
+    float* right;
+};
+
+// The same buffers from frame `frame` on.
+inline MixBuffers fromFrame(MixBuffers buffers, int32_t frame)
+{
+    return MixBuffers{buffers.left + frame, buffers.right + frame};
+}
+
 // Mixer settings fixed at set-up.
 struct MixerSettings {
     int32_t rampFrames;    // frames of a gain ramp: 128 at 44,100 Hz
@@ -110,11 +125,11 @@ void prepareSample(Sample& sample);
 // instruction. Exposed for tests.
 uint64_t ceilDivide(uint64_t a, uint64_t b, double reciprocal);
 
-// Adds `frames` stereo frames of one voice into dest (left, right float per
-// frame) and advances the voice. Exposed for tests and benchmarks.
-void mixVoice(MixChannel& voice, float* dest, int32_t frames, const MixerSettings& settings);
+// Adds `frames` frames of one voice into dest and advances the voice.
+// Exposed for tests and benchmarks.
+void mixVoice(MixChannel& voice, MixBuffers dest, int32_t frames, const MixerSettings& settings);
 
-// Adds voices 0..63 of the output's voice table into dest: frames x 2
-// floats, left then right. The caller clears the buffer first; a count
-// below 1 does nothing.
-void mixVoices(float* dest, int32_t frames);
+// Adds voices 0..63 of the output's voice table into dest's first `frames`
+// frames. The caller clears the buffers first; a count below 1 does
+// nothing.
+void mixVoices(MixBuffers dest, int32_t frames);

@@ -1,6 +1,6 @@
 // The wide loops for x86: the mixer's stretches four frames at a time with
 // AVX2 and FMA, or eight at a time with AVX-512, and the PCM conversion
-// sixteen floats at a time with either. Built only for x86 with VORTAB_SIMD
+// eight or sixteen frames at a time. Built only for x86 with VORTAB_SIMD
 // on; each function is compiled for its own instruction set and runs only
 // where the processor reports it.
 //
@@ -58,44 +58,37 @@ WIDE_AVX2 inline __m256d interpolateFour(__m128i pairs, __m256i positions)
                            _mm256_mul_pd(_mm256_cvtepi32_pd(s0), _mm256_set1_pd(interpolationOne)));
 }
 
-// Frame pair (left, right) + value x gain, per float, as two frames' floats
-// widened to double and narrowed back.
-WIDE_AVX2 inline __m128 addTwoFrames(__m128 frames, __m256d values, __m256d gains)
+// Four floats of one channel + value x gain, each widened to double, added
+// and narrowed back.
+WIDE_AVX2 inline __m128 addFour(__m128 floats, __m256d values, __m256d gains)
 {
-    return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(frames), _mm256_mul_pd(values, gains)));
+    return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(floats), _mm256_mul_pd(values, gains)));
 }
 
-// Mixes four frames at cursor; gains0 and gains1 are the gains of the two
-// frame pairs.
-WIDE_AVX2 inline void mixFour(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions, float* cursor,
-                              __m256d gains0, __m256d gains1)
+// Mixes four frames at frame `at` of the two channels.
+WIDE_AVX2 inline void mixFour(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions, float* left,
+                              float* right, int32_t at, __m256d leftGains, __m256d rightGains)
 {
     const __m128i pairs = _mm_set_epi32(readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
                                         readPair(data, x + delta), readPair(data, x));
     const __m256d values = interpolateFour(pairs, positions);
-    _mm_storeu_ps(cursor, addTwoFrames(_mm_loadu_ps(cursor), _mm256_permute4x64_pd(values, 0x50), gains0));
-    _mm_storeu_ps(cursor + 4,
-                  addTwoFrames(_mm_loadu_ps(cursor + 4), _mm256_permute4x64_pd(values, 0xFA), gains1));
+    _mm_storeu_ps(left + at, addFour(_mm_loadu_ps(left + at), values, leftGains));
+    _mm_storeu_ps(right + at, addFour(_mm_loadu_ps(right + at), values, rightGains));
 }
 
 // The one to three frames after the groups of four: the lanes past the run
-// repeat the first frame's read, and masks keep their floats untouched.
+// repeat the first frame's read, and a mask keeps their floats untouched.
 WIDE_AVX2 inline void mixFourMasked(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions,
-                                    float* cursor, int32_t rest, __m256d gains0, __m256d gains1)
+                                    float* left, float* right, int32_t at, int32_t rest, __m256d leftGains,
+                                    __m256d rightGains)
 {
-    const __m128i lane = _mm_set_epi32(3, 2, 1, 0);
     const int pair0 = readPair(data, x);
     const int pair1 = rest > 1 ? readPair(data, x + delta) : pair0;
     const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
-    const __m256d interpolated = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
-    const __m128i firstMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest), lane);
-    const __m128i lastMask = _mm_cmpgt_epi32(_mm_set1_epi32(2 * rest - 4), lane);
-    _mm_maskstore_ps(cursor, firstMask,
-                     addTwoFrames(_mm_maskload_ps(cursor, firstMask), _mm256_permute4x64_pd(interpolated, 0x50),
-                                  gains0));
-    _mm_maskstore_ps(cursor + 4, lastMask,
-                     addTwoFrames(_mm_maskload_ps(cursor + 4, lastMask),
-                                  _mm256_permute4x64_pd(interpolated, 0xFA), gains1));
+    const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
+    const __m128i frames = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_set_epi32(3, 2, 1, 0));
+    _mm_maskstore_ps(left + at, frames, addFour(_mm_maskload_ps(left + at, frames), values, leftGains));
+    _mm_maskstore_ps(right + at, frames, addFour(_mm_maskload_ps(right + at, frames), values, rightGains));
 }
 
 WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
@@ -103,79 +96,82 @@ WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
     return _mm256_set_epi64x(int64_t(x + 3 * delta), int64_t(x + 2 * delta), int64_t(x + delta), int64_t(x));
 }
 
-// The gains of a group's frames, two per frame: fixed, or the first ones
-// plus the frame's number of steps (one rounding, in a fused multiply-add).
+// The gains of a group's four frames, one per frame and channel: fixed, or
+// the first ones plus the frame's number of steps (one rounding, in a fused
+// multiply-add).
 struct SteadyFourGains {
-    __m256d both;
+    __m256d left;
+    __m256d right;
 };
 
 struct RampFourGains {
-    __m256d first;
-    __m256d steps;
-    __m256d lowFrames;   // the numbers of frames 0 and 1 of the group, each twice
-    __m256d highFrames;  // those of frames 2 and 3
+    __m256d firstLeft;
+    __m256d firstRight;
+    __m256d stepLeft;
+    __m256d stepRight;
+    __m256d frames;  // the numbers of the group's frames
 };
 
-WIDE_AVX2 inline __m256d lowGains(const SteadyFourGains& gains) { return gains.both; }
-WIDE_AVX2 inline __m256d highGains(const SteadyFourGains& gains) { return gains.both; }
+WIDE_AVX2 inline __m256d leftGains(const SteadyFourGains& gains) { return gains.left; }
+WIDE_AVX2 inline __m256d rightGains(const SteadyFourGains& gains) { return gains.right; }
 WIDE_AVX2 inline void nextGroup(SteadyFourGains&) {}
 
-WIDE_AVX2 inline __m256d lowGains(const RampFourGains& gains)
+WIDE_AVX2 inline __m256d leftGains(const RampFourGains& gains)
 {
-    return _mm256_fmadd_pd(gains.lowFrames, gains.steps, gains.first);
+    return _mm256_fmadd_pd(gains.frames, gains.stepLeft, gains.firstLeft);
 }
-WIDE_AVX2 inline __m256d highGains(const RampFourGains& gains)
+WIDE_AVX2 inline __m256d rightGains(const RampFourGains& gains)
 {
-    return _mm256_fmadd_pd(gains.highFrames, gains.steps, gains.first);
+    return _mm256_fmadd_pd(gains.frames, gains.stepRight, gains.firstRight);
 }
 WIDE_AVX2 inline void nextGroup(RampFourGains& gains)
 {
-    const __m256d group = _mm256_set1_pd(framesPerAvx2Group);
-    gains.lowFrames = _mm256_add_pd(gains.lowFrames, group);
-    gains.highFrames = _mm256_add_pd(gains.highFrames, group);
+    gains.frames = _mm256_add_pd(gains.frames, _mm256_set1_pd(framesPerAvx2Group));
 }
 
 template <class Gains>
-WIDE_AVX2 void mixFourGroups(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
-                             Gains gains)
+WIDE_AVX2 void mixFourGroups(const int16_t* data, uint64_t x, uint64_t delta, float* left, float* right,
+                             int32_t count, Gains gains)
 {
     __m256i positions = firstFourPositions(x, delta);
     const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
     const int32_t whole = count - count % framesPerAvx2Group;
-    float* cursor = out;
     for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
-        mixFour(data, x, delta, positions, cursor, lowGains(gains), highGains(gains));
+        mixFour(data, x, delta, positions, left, right, i, leftGains(gains), rightGains(gains));
         x += framesPerAvx2Group * delta;
         positions = _mm256_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerAvx2Group;
         nextGroup(gains);
     }
     if (count > whole)
-        mixFourMasked(data, x, delta, positions, cursor, count - whole, lowGains(gains), highGains(gains));
+        mixFourMasked(data, x, delta, positions, left, right, whole, count - whole, leftGains(gains),
+                      rightGains(gains));
 }
 
-WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* out,
-                                int32_t count, double gain0, double gain1)
+WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* left,
+                                float* right, int32_t count, double gain0, double gain1)
 {
     if (count > 0)
-        mixFourGroups(data, x, delta, out, count, SteadyFourGains{_mm256_set_pd(gain1, gain0, gain1, gain0)});
+        mixFourGroups(data, x, delta, left, right, count,
+                      SteadyFourGains{_mm256_set1_pd(gain0), _mm256_set1_pd(gain1)});
     return count > 0 ? count : 0;
 }
 
-WIDE_AVX2 void mixRampAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* out,
-                           int32_t count, double gain0, double gain1, double step0, double step1)
+WIDE_AVX2 void mixRampAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* left,
+                           float* right, int32_t count, double gain0, double gain1, double step0, double step1)
 {
     if (count > 0)
-        mixFourGroups(data, x, delta, out, count,
-                      RampFourGains{_mm256_set_pd(gain1, gain0, gain1, gain0), _mm256_set_pd(step1, step0, step1, step0),
-                                    _mm256_set_pd(1, 1, 0, 0), _mm256_set_pd(3, 3, 2, 2)});
+        mixFourGroups(data, x, delta, left, right, count,
+                      RampFourGains{_mm256_set1_pd(gain0), _mm256_set1_pd(gain1), _mm256_set1_pd(step0),
+                                    _mm256_set1_pd(step1), _mm256_set_pd(3, 2, 1, 0)});
 }
 
-// The plain conversion's steps on sixteen floats at a time: the clamps are
+// The plain conversion's steps on eight frames at a time: the clamps are
 // exactly min and max (a NaN takes the upper bound in both), the rounding
-// is the same addition and subtraction of 1.5 x 2^23, the conversion
-// truncates a whole number, and the saturating pack changes nothing in
-// range. The last few floats go through the plain loop.
+// is the same addition and subtraction of 1.5 x 2^23, and the conversion
+// truncates a whole number. Clamped, each sample's lower 16 bits are the
+// sample itself: the left one's go to the lower half of a frame's 32 bits,
+// the right one's to the upper half. The last few frames go through the
+// plain loop.
 WIDE_AVX2 __m256i convertEight(const float* source)
 {
     __m256 value = _mm256_loadu_ps(source);
@@ -185,16 +181,17 @@ WIDE_AVX2 __m256i convertEight(const float* source)
     return _mm256_cvttps_epi32(_mm256_sub_ps(_mm256_add_ps(value, shift), shift));
 }
 
-WIDE_AVX2 void convertPcm16Avx2(int16_t* dest, const float* source, int32_t count)
+WIDE_AVX2 void convertPcm16Avx2(int16_t* dest, const float* left, const float* right, int32_t frames)
 {
-    constexpr int32_t group = 16;
+    constexpr int32_t group = 8;
+    constexpr int upperHalves = 0xAA;
     int32_t i = 0;
-    for (; i + group <= count; i += group) {
-        const __m256i packed = _mm256_packs_epi32(convertEight(source + i), convertEight(source + i + 8));
-        // The pack interleaves the two inputs' 128-bit halves: put them back in order.
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm256_permute4x64_epi64(packed, 0xD8));
+    for (; i + group <= frames; i += group) {
+        const __m256i both = _mm256_blend_epi16(convertEight(left + i),
+                                                _mm256_slli_epi32(convertEight(right + i), 16), upperHalves);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + 2 * i), both);
     }
-    convertSamples(dest + i, source + i, count - i);
+    convertFrames(dest + 2 * i, left + i, right + i, frames - i);
 }
 
 // ---- AVX-512: eight frames per group --------------------------------------
@@ -240,25 +237,20 @@ WIDE_AVX512 inline __m512d interpolateWords(__m512d values, __m512d differences,
     return _mm512_fmadd_pd(weight, differences, values);
 }
 
-// Four frames' floats (left, right) + value x gain, each widened to
-// double, added and narrowed back; floats left out of the mask are
-// neither read nor written.
-WIDE_AVX512 inline void addFourFrames(float* cursor, __mmask8 floats, __m512d values, __m512d gains)
+// Eight floats of one channel + value x gain, each widened to double, added
+// and narrowed back.
+WIDE_AVX512 inline void addEight(float* at, __m512d values, __m512d gains)
 {
-    const __m512d mixed = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(floats, cursor));
-    _mm256_mask_storeu_ps(cursor, floats, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
+    const __m512d mixed = _mm512_cvtps_pd(_mm256_loadu_ps(at));
+    _mm256_storeu_ps(at, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
 }
 
-// Mixes the interpolated values of a group of eight frames into the floats
-// `floats` selects; gainsLow and gainsHigh are the gains of frames 0-3 and
-// 4-7, two per frame.
-WIDE_AVX512 inline void mixEight(__m512d values, float* cursor, __mmask16 floats, __m512d gainsLow,
-                                 __m512d gainsHigh)
+// The same for the frames `frames` selects; the others' floats are neither
+// read nor written.
+WIDE_AVX512 inline void addEightMasked(float* at, __mmask8 frames, __m512d values, __m512d gains)
 {
-    const __m512d lowValues = _mm512_permutexvar_pd(_mm512_set_epi64(3, 3, 2, 2, 1, 1, 0, 0), values);
-    const __m512d highValues = _mm512_permutexvar_pd(_mm512_set_epi64(7, 7, 6, 6, 5, 5, 4, 4), values);
-    addFourFrames(cursor, __mmask8(floats), lowValues, gainsLow);
-    addFourFrames(cursor + 8, __mmask8(floats >> 8), highValues, gainsHigh);
+    const __m512d mixed = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(frames, at));
+    _mm256_mask_storeu_ps(at, frames, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
 }
 
 // How a run reads its groups' frames: from the data one frame at a time,
@@ -338,103 +330,111 @@ WIDE_AVX512 inline __m512d readGroup(const int16_t* data, const FrameWords* word
 
 // The gains of a group of eight, as for four above.
 struct SteadyEightGains {
-    __m512d both;
+    __m512d left;
+    __m512d right;
 };
 
 struct RampEightGains {
-    __m512d first;
-    __m512d steps;
-    __m512d lowFrames;   // the numbers of frames 0-3 of the group, each twice
-    __m512d highFrames;  // those of frames 4-7
+    __m512d firstLeft;
+    __m512d firstRight;
+    __m512d stepLeft;
+    __m512d stepRight;
+    __m512d frames;  // the numbers of the group's frames
 };
 
-WIDE_AVX512 inline __m512d lowGains(const SteadyEightGains& gains) { return gains.both; }
-WIDE_AVX512 inline __m512d highGains(const SteadyEightGains& gains) { return gains.both; }
+WIDE_AVX512 inline __m512d leftGains(const SteadyEightGains& gains) { return gains.left; }
+WIDE_AVX512 inline __m512d rightGains(const SteadyEightGains& gains) { return gains.right; }
 WIDE_AVX512 inline void nextGroup(SteadyEightGains&) {}
 
-WIDE_AVX512 inline __m512d lowGains(const RampEightGains& gains)
+WIDE_AVX512 inline __m512d leftGains(const RampEightGains& gains)
 {
-    return _mm512_fmadd_pd(gains.lowFrames, gains.steps, gains.first);
+    return _mm512_fmadd_pd(gains.frames, gains.stepLeft, gains.firstLeft);
 }
-WIDE_AVX512 inline __m512d highGains(const RampEightGains& gains)
+WIDE_AVX512 inline __m512d rightGains(const RampEightGains& gains)
 {
-    return _mm512_fmadd_pd(gains.highFrames, gains.steps, gains.first);
+    return _mm512_fmadd_pd(gains.frames, gains.stepRight, gains.firstRight);
 }
 WIDE_AVX512 inline void nextGroup(RampEightGains& gains)
 {
-    const __m512d group = _mm512_set1_pd(framesPerAvx512Group);
-    gains.lowFrames = _mm512_add_pd(gains.lowFrames, group);
-    gains.highFrames = _mm512_add_pd(gains.highFrames, group);
+    gains.frames = _mm512_add_pd(gains.frames, _mm512_set1_pd(framesPerAvx512Group));
 }
 
 template <GroupReads Reads, class Gains>
 WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
-                                float* out, int32_t count, Gains gains)
+                                float* left, float* right, int32_t count, Gains gains)
 {
     __m512i positions = firstEightPositions(x, delta);
     const __m512i groupDelta = _mm512_set1_epi64(int64_t(framesPerAvx512Group * delta));
     const int32_t whole = count - count % framesPerAvx512Group;
-    float* cursor = out;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
         const __m512d values = readGroup<Reads>(data, words, x, delta, positions, framesPerAvx512Group);
-        mixEight(values, cursor, 0xFFFF, lowGains(gains), highGains(gains));
+        addEight(left + i, values, leftGains(gains));
+        addEight(right + i, values, rightGains(gains));
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
-        cursor += 2 * framesPerAvx512Group;
         nextGroup(gains);
     }
     if (count > whole) {
-        const __mmask16 floats = __mmask16((1u << (2 * (count - whole))) - 1);
-        mixEight(readGroup<Reads>(data, words, x, delta, positions, count - whole), cursor, floats, lowGains(gains),
-                 highGains(gains));
+        const __mmask8 frames = __mmask8((1u << (count - whole)) - 1);
+        const __m512d values = readGroup<Reads>(data, words, x, delta, positions, count - whole);
+        addEightMasked(left + whole, frames, values, leftGains(gains));
+        addEightMasked(right + whole, frames, values, rightGains(gains));
     }
 }
 
 template <class Gains>
 WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
-                                float* out, int32_t count, Gains gains)
+                                float* left, float* right, int32_t count, Gains gains)
 {
     if (count <= 0)
         return;
     if (words != nullptr && groupsFitWords(delta))
-        mixEightGroups<GroupReads::words>(data, words, x, delta, out, count, gains);
+        mixEightGroups<GroupReads::words>(data, words, x, delta, left, right, count, gains);
     else
-        mixEightGroups<GroupReads::oneByOne>(data, words, x, delta, out, count, gains);
+        mixEightGroups<GroupReads::oneByOne>(data, words, x, delta, left, right, count, gains);
 }
 
 WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
-                                    float* out, int32_t count, double gain0, double gain1)
+                                    float* left, float* right, int32_t count, double gain0, double gain1)
 {
-    const SteadyEightGains gains{_mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0)};
-    mixEightGroups(data, words, x, delta, out, count, gains);
+    mixEightGroups(data, words, x, delta, left, right, count,
+                   SteadyEightGains{_mm512_set1_pd(gain0), _mm512_set1_pd(gain1)});
     return count > 0 ? count : 0;
 }
 
-WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* out,
-                               int32_t count, double gain0, double gain1, double step0, double step1)
+WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
+                               float* left, float* right, int32_t count, double gain0, double gain1, double step0,
+                               double step1)
 {
-    const RampEightGains gains{_mm512_set_pd(gain1, gain0, gain1, gain0, gain1, gain0, gain1, gain0),
-                               _mm512_set_pd(step1, step0, step1, step0, step1, step0, step1, step0),
-                               _mm512_set_pd(3, 3, 2, 2, 1, 1, 0, 0), _mm512_set_pd(7, 7, 6, 6, 5, 5, 4, 4)};
-    mixEightGroups(data, words, x, delta, out, count, gains);
+    const RampEightGains gains{_mm512_set1_pd(gain0), _mm512_set1_pd(gain1), _mm512_set1_pd(step0),
+                               _mm512_set1_pd(step1), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0)};
+    mixEightGroups(data, words, x, delta, left, right, count, gains);
 }
 
-// The same conversion sixteen floats at a time with AVX-512: after the
+// The same conversion sixteen frames at a time with AVX-512: after the
 // same clamps, the conversion to integers itself rounds to nearest with
 // ties to even, as the plain loop's addition and subtraction of
-// 1.5 x 2^23 do; the clamped values then narrow to 16 bits unchanged.
-WIDE_AVX512 void convertPcm16Avx512(int16_t* dest, const float* source, int32_t count)
+// 1.5 x 2^23 do; the clamped values' lower 16 bits then go into each
+// frame's halves, as with AVX2.
+WIDE_AVX512 __m512i convertSixteen(const float* source)
+{
+    __m512 value = _mm512_loadu_ps(source);
+    value = _mm512_min_ps(value, _mm512_set1_ps(pcmMax));
+    value = _mm512_max_ps(value, _mm512_set1_ps(pcmMin));
+    return _mm512_cvt_roundps_epi32(value, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+}
+
+WIDE_AVX512 void convertPcm16Avx512(int16_t* dest, const float* left, const float* right, int32_t frames)
 {
     constexpr int32_t group = 16;
+    constexpr __mmask32 upperHalves = 0xAAAAAAAA;
     int32_t i = 0;
-    for (; i + group <= count; i += group) {
-        __m512 value = _mm512_loadu_ps(source + i);
-        value = _mm512_min_ps(value, _mm512_set1_ps(pcmMax));
-        value = _mm512_max_ps(value, _mm512_set1_ps(pcmMin));
-        const __m512i whole = _mm512_cvt_roundps_epi32(value, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + i), _mm512_cvtsepi32_epi16(whole));
+    for (; i + group <= frames; i += group) {
+        const __m512i both = _mm512_mask_blend_epi16(upperHalves, convertSixteen(left + i),
+                                                     _mm512_slli_epi32(convertSixteen(right + i), 16));
+        _mm512_storeu_si512(dest + 2 * i, both);
     }
-    convertSamples(dest + i, source + i, count - i);
+    convertFrames(dest + 2 * i, left + i, right + i, frames - i);
 }
 
 // ---- Choosing -------------------------------------------------------------

@@ -18,6 +18,14 @@ constexpr int32_t millisecondsPerSecond = 1000;
 constexpr int32_t channelsPerFrame = 2;
 constexpr uintptr_t mixBufferAlignment = 16;
 constexpr size_t mixBufferSlack = 256;
+// A block's right floats start this many floats after its left ones: the
+// block rounded up to whole cache lines of floats. The float buffer holds a
+// whole ring of frames, at least two blocks, and so both sides of one.
+constexpr int32_t floatsPerCacheLine = 16;
+int32_t rightSideOffset(int32_t blockFrames)
+{
+    return (blockFrames + floatsPerCacheLine - 1) & ~(floatsPerCacheLine - 1);
+}
 // frames per tick = 1000 / (bpm x 0.4) x rate x 0.001, single-precision constants
 constexpr float tempoBeatFactor = 0.4f;
 constexpr float tempoMilliseconds = 0.001f;
@@ -144,14 +152,15 @@ void mixBlock()
     if (song == nullptr || musicOutput.mixBuffer == nullptr || musicOutput.ring == nullptr || blockFrames <= 0)
         return;
     const size_t offset = size_t(musicOutput.writeBlock) * size_t(blockFrames) * channelsPerFrame;
-    // Every block is mixed in the float buffer's first block, which stays
-    // in the nearest cache from block to block; only the samples go to the
-    // block's place in the ring.
-    float* region = musicOutput.mixBuffer;
-    std::memset(region, 0, size_t(blockFrames) * channelsPerFrame * sizeof(float));
+    // Every block is mixed at the float buffer's start, which stays in the
+    // nearest cache from block to block: its left floats, then (from the
+    // next cache line) its right ones. Only the samples go to the block's
+    // place in the ring.
+    const MixBuffers region{musicOutput.mixBuffer, musicOutput.mixBuffer + rightSideOffset(blockFrames)};
+    std::memset(region.left, 0, size_t(blockFrames) * sizeof(float));
+    std::memset(region.right, 0, size_t(blockFrames) * sizeof(float));
     int32_t left = song->samplesToNextTick;
     int32_t done = 0;
-    float* cursor = region;
     while (done < blockFrames) {
         if (left <= 0) {
             song->tickFunction(song);
@@ -160,13 +169,12 @@ void mixBlock()
             left = song->samplesPerTick > 0 ? song->samplesPerTick : 1;
         }
         const int32_t n = left < blockFrames - done ? left : blockFrames - done;
-        mixVoices(cursor, n);
+        mixVoices(fromFrame(region, done), n);
         done += n;
-        cursor += n * channelsPerFrame;
         left -= n;
     }
     song->samplesToNextTick = left;
-    convertToPcm16(musicOutput.ring + offset, region, blockFrames);
+    convertToPcm16(musicOutput.ring + offset, region.left, region.right, blockFrames);
     ++musicOutput.writeBlock;
     if (musicOutput.writeBlock >= musicOutput.blockCount)
         musicOutput.writeBlock = 0;
@@ -182,14 +190,13 @@ void primeRing()
     } while (musicOutput.writeBlock != 0);
 }
 
-void convertToPcm16(int16_t* dest, const float* source, int32_t frames)
+void convertToPcm16(int16_t* dest, const float* left, const float* right, int32_t frames)
 {
-    if (frames <= 0 || dest == nullptr || source == nullptr)
+    if (frames <= 0 || dest == nullptr || left == nullptr || right == nullptr)
         return;
     static const WideLoops* const wide = wideLoops();
-    const int32_t count = frames * channelsPerFrame;
     if (wide != nullptr)
-        wide->convertPcm16(dest, source, count);
+        wide->convertPcm16(dest, left, right, frames);
     else
-        convertSamples(dest, source, count);
+        convertFrames(dest, left, right, frames);
 }

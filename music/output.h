@@ -48,7 +48,7 @@ struct MusicOutput {
     int32_t rampFrames = 0;       // mixRate x 128 / 44100
     float rampReciprocal = 0.0f;  // 1 / rampFrames, single precision
     int16_t* ring = nullptr;      // ringFrames stereo frames, left then right
-    float* mixBuffer = nullptr;   // ringFrames float stereo frames, 16-byte aligned (blocks mix in the first)
+    float* mixBuffer = nullptr;   // ringFrames x 2 floats, 16-byte aligned (blocks mix at the start, side by side)
     void* mixBufferAllocation = nullptr;  // ringFrames x 8 + 256 bytes
     int32_t writeBlock = 0;       // next block to mix
     Module* currentModule = nullptr;
@@ -94,9 +94,11 @@ void mixBlock();
 // Mixes every block of the ring, from block 0 until writeBlock is back at 0.
 void primeRing();
 
-// Converts frames x 2 floats to 16-bit PCM: nearest integer, ties to even,
-// clamped to -32768..32767. Nothing for a count below 1 or a null buffer.
-void convertToPcm16(int16_t* dest, const float* source, int32_t frames);
+// Converts frames' left and right floats to interleaved 16-bit PCM
+// (left[i] to dest[2i], right[i] to dest[2i + 1]): nearest integer, ties
+// to even, clamped to -32768..32767. Nothing for a count below 1 or a null
+// buffer.
+void convertToPcm16(int16_t* dest, const float* left, const float* right, int32_t frames);
 
 // Stops whatever the output plays and releases its buffers; false for a
 // null song. Defined by the device layer, or by stop_module.cpp.

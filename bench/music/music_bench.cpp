@@ -46,7 +46,8 @@ void BM_MixVoices(benchmark::State& state)
     const uint8_t mode = uint8_t(state.range(2));
     setupOutput(benchRate);
     BenchSample s(mode, 1000, 3000);
-    std::vector<float> out(2 * stretchFrames, 0.0f);
+    std::vector<float> left(stretchFrames, 0.0f);
+    std::vector<float> right(stretchFrames, 0.0f);
     for (int v = 0; v < voices; ++v) {
         MixChannel& voice = musicOutput.mixChannels[v];
         voice.sample = &s.sample;
@@ -67,8 +68,9 @@ void BM_MixVoices(benchmark::State& state)
             for (int v = 0; v < voices; ++v)
                 musicOutput.mixChannels[v].leftVolume = 40 + v + flip * 20;
         }
-        mixVoices(out.data(), stretchFrames);
-        benchmark::DoNotOptimize(out.data());
+        mixVoices(MixBuffers{left.data(), right.data()}, stretchFrames);
+        benchmark::DoNotOptimize(left.data());
+        benchmark::DoNotOptimize(right.data());
     }
     state.SetItemsProcessed(state.iterations() * stretchFrames * voices);
     setupOutput(benchRate);

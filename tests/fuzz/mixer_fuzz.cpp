@@ -115,18 +115,23 @@ bool runMixerSequence(const uint8_t* data, size_t size)
         switch (in.next8() % opCount) {
         case opMix: {
             const int32_t count = int32_t(in.next16() % (maxCallFrames + 1));
-            std::unique_ptr<float[]> out(new float[size_t(count) * 2 + 1]());
+            // Each side exactly `count` floats long, so that any write
+            // beyond the call's frames is caught.
+            std::unique_ptr<float[]> left(new float[size_t(count)]());
+            std::unique_ptr<float[]> right(new float[size_t(count)]());
             // The gains move from where the last ramp left them towards the
             // targets. A ramp that starts between two steps of 1/255 moves by
             // whole steps, so it may end up to one step beyond its target
             // (until the ramp's end sets the target exactly).
             const int32_t loudest = std::max({voice.leftVolume, voice.rightVolume, voice.rampLeft / 256,
                                               voice.rampRight / 256}) + 1;
-            mixVoice(voice, out.get(), count, settings);
+            mixVoice(voice, MixBuffers{left.get(), right.get()}, count, settings);
             const double limit = loudestValue * loudest / unityGain;
-            for (int32_t i = 0; i < count * 2; ++i) {
-                if (!std::isfinite(out[size_t(i)]) || std::fabs(out[size_t(i)]) > limit)
-                    return false;
+            for (int32_t i = 0; i < count; ++i) {
+                for (const float value : {left[size_t(i)], right[size_t(i)]}) {
+                    if (!std::isfinite(value) || std::fabs(value) > limit)
+                        return false;
+                }
             }
             // The player's next trigger or rewind must find the voice inside
             // its data: a playing voice never stands beyond the guard frames.

@@ -72,6 +72,25 @@ float gain(int32_t volume)
     return float(volume) * (1.0f / 255.0f);
 }
 
+// Mixes frames of a voice into an interleaved buffer (left, right float per
+// frame), the layout these checks read: each side's floats are copied to a
+// run of its own, exactly `frames` long, mixed there and copied back.
+void mixInterleaved(MixChannel& voice, float* out, int32_t frames, const MixerSettings& settings)
+{
+    const size_t count = size_t(frames > 0 ? frames : 0);
+    std::vector<float> left(count);
+    std::vector<float> right(count);
+    for (size_t i = 0; i < count; ++i) {
+        left[i] = out[2 * i];
+        right[i] = out[2 * i + 1];
+    }
+    mixVoice(voice, MixBuffers{left.data(), right.data()}, frames, settings);
+    for (size_t i = 0; i < count; ++i) {
+        out[2 * i] = left[i];
+        out[2 * i + 1] = right[i];
+    }
+}
+
 // What one frame adds to a zero buffer: val x gain, stored as float.
 float mixed(double value, float g)
 {
@@ -82,7 +101,7 @@ TEST(Mixer, ZeroLengthSampleEndsWithoutAFrame)
 {
     MixChannel voice = steadyVoice(emptySample, fixedOne, 255, 255);
     std::vector<float> out(20, 0.0f);
-    mixVoice(voice, out.data(), 10, settings44k);
+    mixInterleaved(voice, out.data(), 10, settings44k);
     EXPECT_EQ(voice.sample, nullptr);
     EXPECT_EQ(voice.position, 0u);
     for (float v : out)
@@ -94,7 +113,7 @@ TEST(Mixer, SampleWithoutLoopPlaysToItsEndThenFallsIdle)
     TestSample s({1000, 2000, 3000, 4000});
     MixChannel voice = steadyVoice(s.sample, fixedOne, 255, 255);
     std::vector<float> out(16, 0.0f);
-    mixVoice(voice, out.data(), 8, settings44k);
+    mixInterleaved(voice, out.data(), 8, settings44k);
     EXPECT_EQ(voice.sample, nullptr);
     for (int f = 0; f < 4; ++f) {
         EXPECT_EQ(out[2 * f], 1000.0f * float(f + 1));
@@ -109,7 +128,7 @@ TEST(Mixer, InterpolatesLinearlyWithExactFloatResults)
     TestSample s({0, 1000, -1000, 7}, loopModeForward, 0, 4);
     MixChannel voice = steadyVoice(s.sample, stepOf(0.25), 127, 64);
     std::vector<float> out(16, 0.0f);
-    mixVoice(voice, out.data(), 8, settings44k);
+    mixInterleaved(voice, out.data(), 8, settings44k);
     const double values[8] = {0, 250, 500, 750, 1000, 500, 0, -500};
     for (int f = 0; f < 8; ++f) {
         SCOPED_TRACE(f);
@@ -127,7 +146,7 @@ TEST(Mixer, PanZeroSoundsOnTheLeft)
     // The gain law with pan 0: leftVolume 0, rightVolume = volume.
     MixChannel voice = steadyVoice(s.sample, fixedOne, 0, 127);
     std::vector<float> out(8, 0.0f);
-    mixVoice(voice, out.data(), 4, settings44k);
+    mixInterleaved(voice, out.data(), 4, settings44k);
     for (int f = 0; f < 4; ++f) {
         EXPECT_GT(out[2 * f], 400.0f);
         EXPECT_EQ(out[2 * f + 1], 0.0f);
@@ -140,12 +159,12 @@ TEST(Mixer, ForwardLoopWrapsByItsLengthAndKeepsTheFraction)
     // A step longer than the loop wraps several times in one turn.
     MixChannel voice = steadyVoice(s.sample, stepOf(9.5), 255, 255);
     std::vector<float> out(4, 0.0f);
-    mixVoice(voice, out.data(), 2, settings44k);
+    mixInterleaved(voice, out.data(), 2, settings44k);
     // Frames at 0 and 9.5; then 19 wraps by 4 three times to 7.
     EXPECT_EQ(voice.position, 7u);
     EXPECT_EQ(voice.positionFraction, 0u);
     EXPECT_EQ(voice.sample, &s.sample);
-    mixVoice(voice, out.data(), 1, settings44k);
+    mixInterleaved(voice, out.data(), 1, settings44k);
     // 7 + 9.5 = 16.5, wrapped twice: 8.5.
     EXPECT_EQ(voice.position, 8u);
     EXPECT_EQ(voice.positionFraction, 0x80000000u);
@@ -156,12 +175,12 @@ TEST(Mixer, PingPongLoopMirrorsAtBothEnds)
     TestSample s({0, 100, 200, 300, 400, 500, 600, 700}, loopModePingPong, 2, 4);
     MixChannel voice = steadyVoice(s.sample, fixedOne, 255, 255);
     std::vector<float> out(40, 0.0f);
-    mixVoice(voice, out.data(), 6, settings44k);
+    mixInterleaved(voice, out.data(), 6, settings44k);
     // Frames 0..5 read forward; at 6 the position mirrors to just below 6.
     EXPECT_EQ(voice.direction, directionBackward);
     EXPECT_EQ(voice.position, 5u);
     EXPECT_EQ(voice.positionFraction, 0xFFFFFFFFu);
-    mixVoice(voice, out.data() + 12, 4, settings44k);
+    mixInterleaved(voice, out.data() + 12, 4, settings44k);
     // Back through 5, 4, 3, 2 and mirrored at the loop start.
     EXPECT_EQ(voice.direction, directionForward);
     EXPECT_EQ(voice.position, 2u);
@@ -169,7 +188,7 @@ TEST(Mixer, PingPongLoopMirrorsAtBothEnds)
     EXPECT_NEAR(out[2 * 7], 500.0f, 0.001f);
     EXPECT_NEAR(out[2 * 9], 300.0f, 0.001f);
     for (int turn = 0; turn < 50; ++turn) {
-        mixVoice(voice, out.data(), 3, settings44k);
+        mixInterleaved(voice, out.data(), 3, settings44k);
         EXPECT_GE(voice.position, 1u);
         EXPECT_LE(voice.position, 6u);
     }
@@ -182,11 +201,11 @@ TEST(Mixer, NewNoteRampsInOverRampFramesAcrossCalls)
     voice.rampLeft = 0;
     voice.rampRight = 0;
     std::vector<float> out(2 * 200, 0.0f);
-    mixVoice(voice, out.data(), 64, settings44k);
+    mixInterleaved(voice, out.data(), 64, settings44k);
     EXPECT_EQ(voice.rampFramesLeft, 64);
     EXPECT_EQ(out[0], 0.0f);
     EXPECT_NEAR(out[2 * 32], 1000.0f * 32 / 128, 0.01f);
-    mixVoice(voice, out.data() + 2 * 64, 136, settings44k);
+    mixInterleaved(voice, out.data() + 2 * 64, 136, settings44k);
     EXPECT_EQ(voice.rampFramesLeft, 0);
     EXPECT_EQ(voice.rampLeft, 255 * 256);
     EXPECT_NEAR(out[2 * 100], 1000.0f * 100 / 128, 0.01f);
@@ -200,7 +219,7 @@ TEST(Mixer, RampMovesOnlyTheSideThatChanged)
     MixChannel voice = steadyVoice(s.sample, fixedOne, 100, 50);
     voice.rightVolume = 200;
     std::vector<float> out(2 * 128, 0.0f);
-    mixVoice(voice, out.data(), 128, settings44k);
+    mixInterleaved(voice, out.data(), 128, settings44k);
     EXPECT_EQ(voice.rampStepLeft, 0.0f);
     for (int f = 0; f < 128; ++f)
         EXPECT_EQ(out[2 * f + 1], mixed(1000.0, gain(100)));
@@ -217,7 +236,7 @@ TEST(Mixer, OddLastFrameWithoutRampTakesTheCurrentGain)
     // last frame at 50.3/255.
     voice.rampLeft = 12877;
     std::vector<float> out(6, 0.0f);
-    mixVoice(voice, out.data(), 3, settings44k);
+    mixInterleaved(voice, out.data(), 3, settings44k);
     const float current = float(float(12877) * (1.0f / 256.0f)) * (1.0f / 255.0f);
     EXPECT_EQ(out[1], mixed(1000.0, gain(50)));
     EXPECT_EQ(out[3], mixed(1000.0, gain(50)));
@@ -230,12 +249,13 @@ TEST(Mixer, MixVoicesAddsIntoTheBufferAndIgnoresEmptyCounts)
     TestSample s({1000, 1000, 1000, 1000}, loopModeForward, 0, 4);
     musicOutput.mixChannels[3] = steadyVoice(s.sample, fixedOne, 255, 255);
     musicOutput.mixChannels[40] = steadyVoice(s.sample, fixedOne, 255, 255);
-    std::vector<float> out(8, 1.0f);
-    mixVoices(out.data(), 0);
-    EXPECT_EQ(out[0], 1.0f);
-    mixVoices(out.data(), 4);
-    EXPECT_EQ(out[0], 2001.0f);
-    EXPECT_EQ(out[7], 2001.0f);
+    std::vector<float> left(4, 1.0f);
+    std::vector<float> right(4, 1.0f);
+    mixVoices(MixBuffers{left.data(), right.data()}, 0);
+    EXPECT_EQ(left[0], 1.0f);
+    mixVoices(MixBuffers{left.data(), right.data()}, 4);
+    EXPECT_EQ(left[0], 2001.0f);
+    EXPECT_EQ(right[3], 2001.0f);
     setupOutput(44100);
 }
 
@@ -252,8 +272,8 @@ TEST(Mixer, SilentVoiceMovesExactlyAsAHeardOne)
             heard.positionFraction = silent.positionFraction = 0x12345679;
             std::vector<float> out(2 * 500, 0.0f);
             for (int call = 0; call < 40; ++call) {
-                mixVoice(heard, out.data(), 500, settings44k);
-                mixVoice(silent, out.data(), 500, settings44k);
+                mixInterleaved(heard, out.data(), 500, settings44k);
+                mixInterleaved(silent, out.data(), 500, settings44k);
                 ASSERT_EQ(silent.position, heard.position) << call;
                 ASSERT_EQ(silent.positionFraction, heard.positionFraction) << call;
                 ASSERT_EQ(silent.direction, heard.direction) << call;
@@ -316,7 +336,7 @@ TEST_P(MixerBoundaryGuard, NeverLeavesTheSample)
         voice.position = fixedWhole(start);
         voice.positionFraction = fixedFraction(start);
         for (int call = 0; call < 20; ++call) {
-            mixVoice(voice, out.data(), int32_t(1 + random() % 700), settings44k);
+            mixInterleaved(voice, out.data(), int32_t(1 + random() % 700), settings44k);
             ASSERT_EQ(voice.sample, &s.sample);
             ASSERT_LT(voice.position, 38u) << "step " << step;
             ASSERT_TRUE(voice.direction == directionForward || voice.direction == directionBackward);
@@ -345,7 +365,7 @@ TEST(Mixer, BackwardStretchEndingAtFrameZeroReadsInsideTheLoop)
     voice.position = fixedWhole(start);
     voice.positionFraction = fixedFraction(start);
     std::vector<float> out(2 * 16, 0.0f);
-    mixVoice(voice, out.data(), 16, settings44k);
+    mixInterleaved(voice, out.data(), 16, settings44k);
     for (int f = 0; f < 16; ++f)
         EXPECT_EQ(out[2 * f], 500.0f) << f;
     EXPECT_LT(voice.position, 8u);
@@ -444,9 +464,9 @@ TEST(Mixer, RepeatedLoopMixesExactlyAsTheData)
                     onData.rightVolume = onRepeats.rightVolume = volume / 2;
                 }
                 const int32_t frames = call == 5 ? 9000 : int32_t(1 + random() % 1500);
-                mixVoice(onData, outData.data(), frames, settings44k);
-                mixVoice(onRepeats, outRepeats.data(), frames, settings44k);
-                mixVoice(silent, scratch.data(), frames, settings44k);
+                mixInterleaved(onData, outData.data(), frames, settings44k);
+                mixInterleaved(onRepeats, outRepeats.data(), frames, settings44k);
+                mixInterleaved(silent, scratch.data(), frames, settings44k);
                 ASSERT_EQ(onRepeats.position, onData.position) << "trial " << trial << ", call " << call;
                 ASSERT_EQ(onRepeats.positionFraction, onData.positionFraction) << trial;
                 ASSERT_EQ(onRepeats.sample != nullptr, onData.sample != nullptr) << trial;
@@ -492,9 +512,9 @@ TEST(Mixer, RepeatedLoopTurnsAFrameEarlyAsTheData)
         std::vector<float> outData(2 * 120, 0.5f);
         std::vector<float> outRepeats = outData;
         for (int call = 0; call < 3; ++call) {
-            mixVoice(onData, outData.data(), frames, settings44k);
-            mixVoice(onRepeats, outRepeats.data(), frames, settings44k);
-            mixVoice(silent, outRepeats.data(), frames, settings44k);
+            mixInterleaved(onData, outData.data(), frames, settings44k);
+            mixInterleaved(onRepeats, outRepeats.data(), frames, settings44k);
+            mixInterleaved(silent, outRepeats.data(), frames, settings44k);
             const uint64_t expected = toFixed(onData.position, onData.positionFraction);
             ASSERT_EQ(toFixed(onRepeats.position, onRepeats.positionFraction), expected) << frames << ", " << call;
             ASSERT_EQ(toFixed(silent.position, silent.positionFraction), expected) << frames << ", " << call;

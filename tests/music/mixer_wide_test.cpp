@@ -21,16 +21,16 @@ namespace {
 // One frame as the plain loop mixes it: the interpolated value scaled by
 // 2^31 in integers, widened, times each gain, added in double and stored
 // back in single precision.
-// Frame k takes gains[2k] and gains[2k + 1].
-void mixPlainFrames(const int16_t* data, uint64_t x, uint64_t delta, float* out, int32_t count,
+// Frame k takes gains[2k] for left[k] and gains[2k + 1] for right[k].
+void mixPlainFrames(const int16_t* data, uint64_t x, uint64_t delta, float* left, float* right, int32_t count,
                     const double* gains)
 {
     for (int32_t i = 0; i < count; ++i, x += delta) {
         const uint32_t whole = uint32_t(x >> 32);
         const int64_t s0 = data[whole];
         const int64_t value = s0 * (int64_t(1) << 31) + int64_t(uint32_t(x) >> 1) * (data[whole + 1] - s0);
-        out[2 * i] = float(double(out[2 * i]) + double(value) * gains[2 * i]);
-        out[2 * i + 1] = float(double(out[2 * i + 1]) + double(value) * gains[2 * i + 1]);
+        left[i] = float(double(left[i]) + double(value) * gains[2 * i]);
+        right[i] = float(double(right[i]) + double(value) * gains[2 * i + 1]);
     }
 }
 
@@ -47,7 +47,7 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
 {
     const WideLoops* wide = &wideSet;
     constexpr int32_t dataLength = 4096;
-    constexpr int32_t margin = 6;  // floats past the run, which must not change
+    constexpr int32_t margin = 3;  // floats past the run on each side, which must not change
     std::mt19937 random(uint32_t(c.count * 7 + c.backward));
     std::vector<int16_t> data(dataLength);
     for (int16_t& s : data)
@@ -59,7 +59,9 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
     const uint64_t delta = c.backward ? uint64_t(0) - c.stride : c.stride;
     const uint64_t span = uint64_t(c.count) * c.stride;
     const uint64_t start = (c.backward ? span + (uint64_t(99) << 32) : uint64_t(99) << 32) | 0xFFFFFFFEu;
-    std::vector<float> mixed(size_t(2 * c.count + margin));
+    // The left floats, then the right ones, each followed by its margin.
+    const size_t side = size_t(c.count + margin);
+    std::vector<float> mixed(2 * side);
     for (float& f : mixed)
         f = float(int32_t(random() % 20001) - 10000) * 0.37f;
     const std::vector<float> before = mixed;
@@ -76,8 +78,10 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
         steadyGains[k + 1] = gain1;
     }
     std::vector<float> expected = before;
-    EXPECT_EQ(wide->mixSteady(data.data(), words, start, delta, mixed.data(), c.count, gain0, gain1), c.count);
-    mixPlainFrames(data.data(), start, delta, expected.data(), c.count, steadyGains.data());
+    EXPECT_EQ(wide->mixSteady(data.data(), words, start, delta, mixed.data(), mixed.data() + side, c.count, gain0,
+                              gain1),
+              c.count);
+    mixPlainFrames(data.data(), start, delta, expected.data(), expected.data() + side, c.count, steadyGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 
     // Gains that change every frame, as in a ramp: up on one side, down on
@@ -91,8 +95,9 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
     }
     mixed = before;
     expected = before;
-    wide->mixRamp(data.data(), words, start, delta, mixed.data(), c.count, gain0, gain1, step0, step1);
-    mixPlainFrames(data.data(), start, delta, expected.data(), c.count, rampGains.data());
+    wide->mixRamp(data.data(), words, start, delta, mixed.data(), mixed.data() + side, c.count, gain0, gain1, step0,
+                  step1);
+    mixPlainFrames(data.data(), start, delta, expected.data(), expected.data() + side, c.count, rampGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 }
 
@@ -158,18 +163,21 @@ TEST(MixerWide, ReadsNoFurtherThanTheSpareSamples)
                 for (const bool backward : {false, true}) {
                     const uint64_t start = backward ? span : forwardStart;
                     const uint64_t delta = backward ? uint64_t(0) - stride : stride;
+                    // The left floats, then the right ones.
                     std::vector<float> mixed(size_t(2 * count), 1.0f);
                     std::vector<float> expected = mixed;
                     std::vector<double> gains(size_t(2 * count), 0.25 / 2147483648.0);
-                    mixPlainFrames(data.data(), start, delta, expected.data(), count, gains.data());
+                    mixPlainFrames(data.data(), start, delta, expected.data(), expected.data() + count, count,
+                                   gains.data());
                     for (const FrameWords* words : {static_cast<const FrameWords*>(nullptr),
                                                     static_cast<const FrameWords*>(frameWords.get())}) {
                         mixed.assign(mixed.size(), 1.0f);
-                        wide->mixSteady(data.data(), words, start, delta, mixed.data(), count, gains[0], gains[1]);
+                        wide->mixSteady(data.data(), words, start, delta, mixed.data(), mixed.data() + count, count,
+                                        gains[0], gains[1]);
                         EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
                         mixed.assign(mixed.size(), 1.0f);
-                        wide->mixRamp(data.data(), words, start, delta, mixed.data(), count, gains[0], gains[1], 0.0,
-                                      0.0);
+                        wide->mixRamp(data.data(), words, start, delta, mixed.data(), mixed.data() + count, count,
+                                      gains[0], gains[1], 0.0, 0.0);
                         EXPECT_EQ(mixed, expected) << wide->name << ", stride " << stride << ", " << count << " frames";
                     }
                 }
@@ -190,13 +198,17 @@ TEST(MixerWide, ConvertsToPcm16LikeThePlainLoop)
     std::mt19937 random(17);
     for (int i = 0; i < 1000; ++i)
         source.push_back(float(int32_t(random() % 140001) - 70000) * 0.731f);
+    // The right side takes the same values the other way round, so that
+    // each special value meets others on the opposite side.
+    const std::vector<float> left = source;
+    const std::vector<float> right(source.rbegin(), source.rend());
     for (const WideLoops* wide : runnableSets()) {
-        for (int32_t count : {1, 7, 8, 9, 15, 16, 17, 31, 33, int32_t(source.size())}) {
-            std::vector<int16_t> wideSamples(size_t(count) + 4, 0x5A5A);
+        for (int32_t frames : {1, 7, 8, 9, 15, 16, 17, 31, 33, int32_t(source.size())}) {
+            std::vector<int16_t> wideSamples(2 * size_t(frames) + 4, 0x5A5A);
             std::vector<int16_t> plainSamples = wideSamples;
-            wide->convertPcm16(wideSamples.data(), source.data(), count);
-            convertSamples(plainSamples.data(), source.data(), count);
-            EXPECT_EQ(wideSamples, plainSamples) << wide->name << ", " << count << " samples";
+            wide->convertPcm16(wideSamples.data(), left.data(), right.data(), frames);
+            convertFrames(plainSamples.data(), left.data(), right.data(), frames);
+            EXPECT_EQ(wideSamples, plainSamples) << wide->name << ", " << frames << " frames";
         }
     }
 }

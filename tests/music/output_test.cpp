@@ -69,17 +69,21 @@ TEST(Output, TempoExamplesAndBpmBelowOne)
 
 TEST(Output, ConvertsToPcmRoundingToEvenAndClamping)
 {
-    const float in[] = {1.5f, 2.5f, -0.5f, 40000.0f, -40000.0f, -1.5f, 0.49999997f, 32767.4f, -32768.6f, 3.0f};
+    // Five frames' sides, which come out interleaved.
+    const float left[] = {1.5f, -0.5f, -40000.0f, 0.49999997f, -32768.6f};
+    const float right[] = {2.5f, 40000.0f, -1.5f, 32767.4f, 3.0f};
     const int16_t expected[] = {2, 2, 0, 32767, -32768, -2, 0, 32767, -32768, 3};
     int16_t out[10] = {};
-    convertToPcm16(out, in, 5);
+    convertToPcm16(out, left, right, 5);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(out[i], expected[i]) << i;
     int16_t untouched[2] = {7, 7};
-    convertToPcm16(untouched, in, 0);
-    convertToPcm16(untouched, nullptr, 1);
-    convertToPcm16(nullptr, in, 1);
+    convertToPcm16(untouched, left, right, 0);
+    convertToPcm16(untouched, nullptr, right, 1);
+    convertToPcm16(untouched, left, nullptr, 1);
+    convertToPcm16(nullptr, left, right, 1);
     EXPECT_EQ(untouched[0], 7);
+    EXPECT_EQ(untouched[1], 7);
 }
 
 // A song stand-in that counts its ticks.
