@@ -48,7 +48,7 @@ struct MusicOutput {
     int32_t rampFrames = 0;       // mixRate x 128 / 44100
     float rampReciprocal = 0.0f;  // 1 / rampFrames, single precision
     int16_t* ring = nullptr;      // ringFrames stereo frames, left then right
-    float* mixBuffer = nullptr;   // ringFrames x 2 floats, 16-byte aligned (blocks mix at the start, side by side)
+    float* mixBuffer = nullptr;   // ringFrames x 2 floats, 16-byte aligned (a block mixes at the start: left floats, then right)
     void* mixBufferAllocation = nullptr;  // ringFrames x 8 + 256 bytes
     int32_t writeBlock = 0;       // next block to mix
     Module* currentModule = nullptr;

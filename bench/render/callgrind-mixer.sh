@@ -25,7 +25,7 @@ trap 'rm -rf "$work"' EXIT
 
 printf '%-40s %14s %14s %10s\n' benchmark instructions voice-frames per-frame
 for filter in "${filters[@]}"; do
-  valgrind --tool=callgrind --callgrind-out-file="$work/out" "--toggle-collect=mixVoices(float*, int)" \
+  valgrind --tool=callgrind --callgrind-out-file="$work/out" "--toggle-collect=mixVoices(MixBuffers, int)" \
     "$bench" --benchmark_filter="^$filter\$" --benchmark_min_time=0.01 >/dev/null 2>"$work/log"
   callgrind_annotate --inclusive=yes --tree=caller "$work/out" >"$work/tree" 2>/dev/null
   python3 - "$filter" "$work/tree" <<'PY'
@@ -33,8 +33,8 @@ import re, sys
 name, tree = sys.argv[1], open(sys.argv[2]).read()
 voices = int(re.search(r"voices:(\d+)", name).group(1))
 frames = 882  # frames per mixVoices call in BM_MixVoices
-# "N (x%)  < ...BM_MixVoices... (Cx)" then "N (x%)  *  ...mixVoices(float*, int)"
-m = re.search(r"^\s*([\d,]+) \([^)]*\)\s+< [^\n]*BM_MixVoices[^\n]*\((\d+)x\)[^\n]*\n\s*[\d,]+ \([^)]*\)\s+\*\s+[^\n]*mixVoices\(float\*, int\)", tree, re.M)
+# "N (x%)  < ...BM_MixVoices... (Cx)" then "N (x%)  *  ...mixVoices(MixBuffers, int)"
+m = re.search(r"^\s*([\d,]+) \([^)]*\)\s+< [^\n]*BM_MixVoices[^\n]*\((\d+)x\)[^\n]*\n\s*[\d,]+ \([^)]*\)\s+\*\s+[^\n]*mixVoices\(MixBuffers, int\)", tree, re.M)
 if not m:
     sys.exit(f"{name}: no mixVoices calls found")
 instructions, calls = int(m.group(1).replace(",", "")), int(m.group(2))
