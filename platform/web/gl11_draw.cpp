@@ -666,6 +666,21 @@ void drawImmediate(const LayerGeometry& g, const std::vector<uint16_t>& indices,
               OwnAttributes{true, true, true}, magnified);
 }
 
+// Draws textured triangles of the immediate batch, a quad that magnifies its
+// texture only in part as its magnifying cells and the rest.
+void drawTextured(const LayerGeometry& g, const std::vector<uint16_t>& triangles, bool magnified)
+{
+    static LayerGeometry grid;
+    static std::vector<uint16_t> near, far;
+    if (!magnified && splitMagnifiedCells(g, triangles, &grid, &near, &far)) {
+        if (!far.empty())
+            drawImmediate(grid, far, false, false);
+        drawImmediate(grid, near, false, true);
+    } else {
+        drawImmediate(g, triangles, false, magnified);
+    }
+}
+
 }  // namespace
 
 void flushImmediate()
@@ -686,7 +701,7 @@ void flushImmediate()
         } else if (!lines && layer.texturing && splitConstantTexel(g, indices, &constant, &rest, texel)) {
             // Fragments that all take one texel are spared the sampling.
             if (!rest.empty())
-                drawImmediate(g, rest, false, magnifiesTexture(g, rest));
+                drawTextured(g, rest, magnifiesTexture(g, rest));
             layer.constantTexel = true;
             std::memcpy(layer.texel, texel, sizeof layer.texel);
             drawImmediate(g, constant, false, true);

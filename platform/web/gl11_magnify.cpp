@@ -84,3 +84,82 @@ bool magnifiesTexture(const LayerGeometry& g, const std::vector<uint16_t>& trian
     }
     return true;
 }
+
+namespace {
+
+// Cells along each side of a split parallelogram: fine enough that the near
+// cells of a floor seen from just above it prove to magnify.
+constexpr int splitCells = 8;
+
+// Whether the two triangles a b c, a c d form a parallelogram over which
+// every attribute is affine (a + c = b + d for each), so that points of the
+// plane can be worked out from a, b and d alone.
+bool isParallelogram(const LayerVertex& a, const LayerVertex& b, const LayerVertex& c, const LayerVertex& d)
+{
+    const auto same = [](const float* pa, const float* pb, const float* pc, const float* pd, int n) {
+        for (int i = 0; i < n; ++i)
+            if (pa[i] + pc[i] != pb[i] + pd[i])
+                return false;
+        return true;
+    };
+    return same(a.position, b.position, c.position, d.position, 3) && same(a.color, b.color, c.color, d.color, 4) &&
+           same(a.normal, b.normal, c.normal, d.normal, 3) && same(a.texCoord, b.texCoord, c.texCoord, d.texCoord, 2);
+}
+
+LayerVertex pointOfParallelogram(const LayerVertex& a, const LayerVertex& b, const LayerVertex& d, float s, float t)
+{
+    LayerVertex v;
+    const auto mix = [&](const float* pa, const float* pb, const float* pd, float* out, int n) {
+        for (int i = 0; i < n; ++i)
+            out[i] = pa[i] + s * (pb[i] - pa[i]) + t * (pd[i] - pa[i]);
+    };
+    mix(a.position, b.position, d.position, v.position, 3);
+    mix(a.color, b.color, d.color, v.color, 4);
+    mix(a.normal, b.normal, d.normal, v.normal, 3);
+    mix(a.texCoord, b.texCoord, d.texCoord, v.texCoord, 2);
+    return v;
+}
+
+}  // namespace
+
+// A single quad (a floor) often magnifies its texture near the eye and
+// minifies it far away: split into a grid of cells, the cells proven to
+// magnify are drawn without choosing among mipmaps.
+bool splitMagnifiedCells(const LayerGeometry& g, const std::vector<uint16_t>& triangles, LayerGeometry* grid,
+                         std::vector<uint16_t>* magnified, std::vector<uint16_t>* rest)
+{
+    if (triangles.size() != 6 || triangles[3] != triangles[0] || triangles[4] != triangles[2])
+        return false;
+    const LayerVertex& a = g.vertices[triangles[0]];
+    const LayerVertex& b = g.vertices[triangles[1]];
+    const LayerVertex& c = g.vertices[triangles[2]];
+    const LayerVertex& d = g.vertices[triangles[5]];
+    if (!isParallelogram(a, b, c, d))
+        return false;
+    constexpr int side = splitCells + 1;
+    grid->vertices.clear();
+    grid->triangles.clear();
+    grid->lines.clear();
+    for (int j = 0; j < side; ++j)
+        for (int i = 0; i < side; ++i)
+            grid->vertices.push_back(pointOfParallelogram(a, b, d, float(i) / splitCells, float(j) / splitCells));
+    magnified->clear();
+    rest->clear();
+    LayerGeometry cell;
+    cell.vertices.resize(4);
+    const std::vector<uint16_t> cellTriangles = {0, 1, 2, 0, 2, 3};
+    for (int j = 0; j < splitCells; ++j) {
+        for (int i = 0; i < splitCells; ++i) {
+            // The corners in the quad's own order, so that each cell splits
+            // along the same diagonal direction as the quad.
+            const uint16_t corners[4] = {uint16_t(j * side + i), uint16_t(j * side + i + 1),
+                                         uint16_t((j + 1) * side + i + 1), uint16_t((j + 1) * side + i)};
+            for (int k = 0; k < 4; ++k)
+                cell.vertices[k] = grid->vertices[corners[k]];
+            std::vector<uint16_t>* target = magnifiesTexture(cell, cellTriangles) ? magnified : rest;
+            for (uint16_t k : cellTriangles)
+                target->push_back(corners[k]);
+        }
+    }
+    return !magnified->empty();
+}

@@ -240,6 +240,13 @@ TextureRecord& textureRecord(uint32_t name);
 // whatever the minification filter, so mipmaps can be left out.
 bool magnifiesTexture(const LayerGeometry& g, const std::vector<uint16_t>& triangles);
 
+// Splits one textured parallelogram (two triangles a b c, a c d of the
+// immediate batch) into a grid of cells, in grid, whose triangles are those
+// that magnify the bound texture and the rest; false when it is not such a
+// quad or no cell magnifies.
+bool splitMagnifiedCells(const LayerGeometry& g, const std::vector<uint16_t>& triangles, LayerGeometry* grid,
+                         std::vector<uint16_t>* magnified, std::vector<uint16_t>* rest);
+
 // Splits the triangles of the immediate batch into those whose vertices all
 // have one and the same texture coordinate (the first such one), and the
 // rest, when both can be drawn in either order and the texture can be
