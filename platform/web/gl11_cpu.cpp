@@ -15,7 +15,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 #include <emscripten.h>
 
@@ -37,8 +36,7 @@ struct CpuRegion {
     bool warned;
     // What puts the picture on screen.
     bool tried;
-    GLuint program;
-    GLint picture, placement;
+    PlacedPictureProgram placed;
     GLuint vertexBuffer, indexBuffer, texture;
     int32_t textureWidth, textureHeight;
 };
@@ -54,21 +52,6 @@ EM_JS(int, webglDrawsInSoftware, (), {
     var renderer = String(gl.getParameter(info ? info.UNMASKED_RENDERER_WEBGL : gl.RENDERER));
     return /SwiftShader|llvmpipe|softpipe|software/i.test(renderer) ? 1 : 0;
 });
-
-const char* const quadVertexSource = R"(
-attribute vec2 position;
-void main() {
-    gl_Position = vec4(position, 0.0, 1.0);
-}
-)";
-
-const char* const quadFragmentSource = R"(
-uniform sampler2D picture;
-uniform vec4 placement;  // the box's lower left pixel, and texture units per pixel
-void main() {
-    gl_FragColor = texture2D(picture, (gl_FragCoord.xy - placement.xy) * placement.zw);
-}
-)";
 
 void warnOnce(const char* what)
 {
@@ -273,15 +256,11 @@ bool makePresentationObjects()
 {
     if (!region.tried) {
         region.tried = true;
-        static const char* const attributes[] = {"position"};
-        const std::string header = "precision highp float;\n";
-        region.program = linkLayerProgram(header + quadVertexSource, header + quadFragmentSource, attributes, 1);
-        if (region.program == 0) {
+        region.placed = linkPlacedPictureProgram();
+        if (region.placed.program == 0) {
             std::fprintf(stderr, "GL layer: the CPU region's program does not link\n");
             return false;
         }
-        region.picture = emscripten_glGetUniformLocation(region.program, "picture");
-        region.placement = emscripten_glGetUniformLocation(region.program, "placement");
         GLuint buffers[2];
         emscripten_glGenBuffers(2, buffers);
         region.vertexBuffer = buffers[0];
@@ -291,7 +270,7 @@ bool makePresentationObjects()
         emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners, GL_STATIC_DRAW);
         emscripten_glGenTextures(1, &region.texture);
     }
-    return region.program != 0;
+    return region.placed.program != 0;
 }
 
 bool preparePresentation()
@@ -341,11 +320,11 @@ void presentBox()
     bindArrayBuffer(region.vertexBuffer);
     emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners, GL_STREAM_DRAW);
     bindIndexBuffer(region.indexBuffer);
-    useLayerProgram(region.program);
-    emscripten_glUniform1i(region.picture, 0);
+    useLayerProgram(region.placed.program);
+    emscripten_glUniform1i(region.placed.picture, 0);
     const float placement[4] = {float(layer.viewportX + t.boxLeft), float(layer.viewportY + t.boxBottom),
                                 1.0f / float(region.textureWidth), 1.0f / float(region.textureHeight)};
-    emscripten_glUniform4fv(region.placement, 1, placement);
+    emscripten_glUniform4fv(region.placed.placement, 1, placement);
     // Slots the fixed-function draws use and this program does not: left
     // on, they would point past the end of this draw's buffer.
     for (GLuint slot = 1; slot <= 3; ++slot)
@@ -380,7 +359,7 @@ void forgetCpuRegion()
     region.rendererKnown = false;
     region.backdropValid = false;
     region.tried = false;
-    region.program = 0;
+    region.placed = PlacedPictureProgram{};
     region.vertexBuffer = region.indexBuffer = region.texture = 0;
     region.textureWidth = region.textureHeight = 0;
 }

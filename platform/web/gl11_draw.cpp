@@ -185,6 +185,31 @@ void useLayerProgram(GLuint program)
     currentVariant = -1;  // the next fixed-function draw picks its own again
 }
 
+PlacedPictureProgram linkPlacedPictureProgram()
+{
+    static const char* const vertexSource = R"(precision highp float;
+attribute vec2 position;
+void main() {
+    gl_Position = vec4(position, 0.0, 1.0);
+}
+)";
+    static const char* const fragmentSource = R"(precision highp float;
+uniform sampler2D picture;
+uniform vec4 placement;  // the picture's lower left pixel, and texture units per pixel
+void main() {
+    gl_FragColor = texture2D(picture, (gl_FragCoord.xy - placement.xy) * placement.zw);
+}
+)";
+    static const char* const attributes[] = {"position"};
+    PlacedPictureProgram p{};
+    p.program = linkLayerProgram(vertexSource, fragmentSource, attributes, 1);
+    if (p.program != 0) {
+        p.picture = emscripten_glGetUniformLocation(p.program, "picture");
+        p.placement = emscripten_glGetUniformLocation(p.program, "placement");
+    }
+    return p;
+}
+
 void bindArrayBuffer(GLuint buffer)
 {
     if (layer.boundArrayBuffer != buffer) {

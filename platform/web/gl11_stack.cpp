@@ -78,8 +78,7 @@ struct ReducedView {
 struct ReducedViews {
     ReducedView views[reductionCount];
     bool tried;
-    GLuint program;
-    GLint picture, placement;
+    PlacedPictureProgram placed;
     uint32_t vertexBuffer;
 };
 ReducedViews reduced;
@@ -378,21 +377,6 @@ void drawQuadAlone(const StackedQuad& q)
     g.triangles.swap(saved.triangles);
 }
 
-const char* const stretchVertexSource = R"(
-attribute vec2 position;
-void main() {
-    gl_Position = vec4(position, 0.0, 1.0);
-}
-)";
-
-const char* const stretchFragmentSource = R"(
-uniform sampler2D picture;
-uniform vec4 placement;  // the viewport's lower left pixel, and texture units per pixel
-void main() {
-    gl_FragColor = texture2D(picture, (gl_FragCoord.xy - placement.xy) * placement.zw);
-}
-)";
-
 // The framebuffer of a reduction of the sum for the current viewport, and
 // the program that stretches it; null when they cannot be had.
 ReducedView* prepareReducedView(int reduction)
@@ -402,14 +386,9 @@ ReducedView* prepareReducedView(int reduction)
         return nullptr;
     if (!reduced.tried) {
         reduced.tried = true;
-        static const char* const attributes[] = {"position"};
-        const std::string header = "precision highp float;\n";
-        reduced.program =
-            linkLayerProgram(header + stretchVertexSource, header + stretchFragmentSource, attributes, 1);
-        if (reduced.program == 0)
+        reduced.placed = linkPlacedPictureProgram();
+        if (reduced.placed.program == 0)
             return nullptr;
-        reduced.picture = emscripten_glGetUniformLocation(reduced.program, "picture");
-        reduced.placement = emscripten_glGetUniformLocation(reduced.program, "placement");
         GLuint buffer = 0;
         emscripten_glGenBuffers(1, &buffer);
         reduced.vertexBuffer = buffer;
@@ -417,7 +396,7 @@ ReducedView* prepareReducedView(int reduction)
         bindArrayBuffer(reduced.vertexBuffer);
         emscripten_glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(sizeof corners), corners, GL_STATIC_DRAW);
     }
-    if (reduced.program == 0)
+    if (reduced.placed.program == 0)
         return nullptr;
     const float spacing = reductions[reduction];
     const int32_t width = int32_t(std::ceil(float(layer.viewportWidth) / spacing));
@@ -550,12 +529,12 @@ bool drawStacked()
         emscripten_glViewport(layer.viewportX, layer.viewportY, layer.viewportWidth, layer.viewportHeight);
         emscripten_glEnable(GL_BLEND);
         emscripten_glBlendFunc(GL_ONE, GL_ONE);
-        useLayerProgram(reduced.program);
+        useLayerProgram(reduced.placed.program);
         emscripten_glBindTexture(GL_TEXTURE_2D, view->texture);
-        emscripten_glUniform1i(reduced.picture, 0);
+        emscripten_glUniform1i(reduced.placed.picture, 0);
         const float placement[4] = {float(layer.viewportX), float(layer.viewportY),
                                     1.0f / (scale * float(view->width)), 1.0f / (scale * float(view->height))};
-        emscripten_glUniform4fv(reduced.placement, 1, placement);
+        emscripten_glUniform4fv(reduced.placed.placement, 1, placement);
         bindArrayBuffer(reduced.vertexBuffer);
         emscripten_glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
         emscripten_glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr);

@@ -216,6 +216,15 @@ bool drawingOrderFree();
 GLuint linkLayerProgram(const std::string& vertexSource, const std::string& fragmentSource,
                         const char* const* attributes, int attributeCount);
 void useLayerProgram(GLuint program);
+
+// A program that puts a picture's texels back on the pixels they belong to:
+// drawn over a quad in normalised device coordinates (attribute "position"),
+// each pixel samples the texture at (pixel - placement.xy) * placement.zw.
+struct PlacedPictureProgram {
+    GLuint program;  // 0 when it would not link
+    GLint picture, placement;
+};
+PlacedPictureProgram linkPlacedPictureProgram();
 void bindArrayBuffer(GLuint buffer);
 void bindIndexBuffer(GLuint buffer);
 

@@ -21,6 +21,21 @@ namespace {
 constexpr int viewWidth = 256;
 constexpr int viewHeight = 192;
 
+// projection x modelview as GL has them now.
+void readClipMatrix(float* clip)
+{
+    float projection[16], modelview[16];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (int column = 0; column < 4; ++column)
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k)
+                sum += projection[k * 4 + row] * modelview[column * 4 + k];
+            clip[column * 4 + row] = sum;
+        }
+}
+
 class CpuRaster : public testing::Test {
 protected:
     void SetUp() override
@@ -36,21 +51,6 @@ protected:
         resizeRasterTarget(&target, viewWidth, viewHeight);
     }
     void TearDown() override { closeHeadlessContext(); }
-
-    // projection x modelview as GL has them now.
-    void readClipMatrix(float* clip)
-    {
-        float projection[16], modelview[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-        for (int column = 0; column < 4; ++column)
-            for (int row = 0; row < 4; ++row) {
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k)
-                    sum += projection[k * 4 + row] * modelview[column * 4 + k];
-                clip[column * 4 + row] = sum;
-            }
-    }
 
     RasterVertex vertexAt(const float* clip, const float* p, const RasterState& state) const
     {
@@ -412,16 +412,8 @@ TEST_P(TitleObject, MatchesMesaWithinEightLevels)
         gluSphere(quadric, 2.5, 32, 32);
         glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
-        float projection[16], modelview[16], clip[16];
-        glGetFloatv(GL_PROJECTION_MATRIX, projection);
-        glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
-        for (int column = 0; column < 4; ++column)
-            for (int row = 0; row < 4; ++row) {
-                float sum = 0.0f;
-                for (int k = 0; k < 4; ++k)
-                    sum += projection[k * 4 + row] * modelview[column * 4 + k];
-                clip[column * 4 + row] = sum;
-            }
+        float clip[16];
+        readClipMatrix(clip);
         state.color[0] = state.color[1] = state.color[2] = uint8_t(std::lround(grey * 255.0f));
         state.color[3] = 204;
         RasterPen once, twice;
