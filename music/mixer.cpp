@@ -7,6 +7,7 @@
 #include "music/module.h"
 #include "music/output.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -437,6 +438,7 @@ inline ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t ste
     // for the first, worked out once (used only while the crossings stay
     // within the call, below 2^31 frames apart, where it does not wrap).
     const uint64_t shortReach = stridesPerLoop * divisor.shifted;
+    const uint64_t strideLessRemainder = stride - loopRemainder;
     uint64_t reach = crossing * divisor.shifted;
     uint64_t distance = loopEnd - p;
     ExactTurns exact{0, 0};
@@ -449,16 +451,15 @@ inline ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t ste
         ++exact.turns;
         // After the turn the boundary lies a loop from the crossing frame.
         // Whether the remainder carries into one more stride follows no
-        // pattern a branch predictor could learn: taken through a mask of
-        // all ones or none, with no branch and no multiplication on the
-        // chain from turn to turn. (Both lie below 2^56: the difference's
-        // sign is its top bit, which an arithmetic shift spreads.)
+        // pattern a branch predictor could learn: both outcomes are formed
+        // and the smaller taken (without the carry the difference wraps
+        // past the other), so that the chain from turn to turn is a
+        // subtraction, a comparison and a selection.
         distance = loopLength - past;
-        const uint64_t beyond = past - loopRemainder;
-        const uint64_t carries = uint64_t(int64_t(beyond) >> 63);
-        crossing += stridesPerLoop - carries;
-        reach = shortReach + (divisor.shifted & carries);
-        past = beyond + (stride & carries);
+        const bool carries = past < loopRemainder;
+        crossing += stridesPerLoop + carries;
+        reach = shortReach + (divisor.shifted & (uint64_t(0) - carries));
+        past = std::min(past - loopRemainder, past + strideLessRemainder);
     }
     // The call ends first, and the division agrees. The next crossing then
     // lies crossing - left frames from where the next call starts.
