@@ -134,6 +134,17 @@ inline void addFrame(MixBuffers out, int32_t i, int64_t value, FrameGains gains)
     out.right[i] = float(double(out.right[i]) + double(value) * gains.right);
 }
 
+// How a run's frames land in the buffers: added to the floats there, or
+// stored over them, as added to zeros (only a zero's sign can differ,
+// which converts to the same sample).
+enum class Landing { add, store };
+
+inline void storeFrame(MixBuffers out, int32_t i, int64_t value, FrameGains gains)
+{
+    out.left[i] = float(double(value) * gains.left);
+    out.right[i] = float(double(value) * gains.right);
+}
+
 // Gains as the frames take them, scaled by 2^-31.
 inline FrameGains scaledGains(double firstGain, double secondGain)
 {
@@ -156,7 +167,7 @@ inline uint64_t runEnd(uint64_t p, uint64_t x, uint64_t step, int32_t count)
     return count > 0 ? x + (step & 1) : p;
 }
 
-template <bool Forward>
+template <bool Forward, Landing How = Landing::add>
 inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t p, uint64_t step, MixBuffers out,
                           int32_t count, double firstGain, double secondGain)
 {
@@ -166,11 +177,17 @@ inline uint64_t mixSteady(const int16_t* data, const FrameWords* words, uint64_t
     if (wide != nullptr && count > 0) {
         // Moving backward is adding minus the stride, modulo 2^64.
         const uint64_t delta = Forward ? stride : uint64_t(0) - stride;
-        wide->mixSteady(data, words, x, delta, out.left, out.right, count, gains.left, gains.right);
+        if (How == Landing::store)
+            wide->storeSteady(data, words, x, delta, out.left, out.right, count, gains.left, gains.right);
+        else
+            wide->mixSteady(data, words, x, delta, out.left, out.right, count, gains.left, gains.right);
         return runEnd<Forward>(p, x + uint64_t(count) * delta, step, count);
     }
     for (int32_t i = 0; i < count; ++i) {
-        addFrame(out, i, interpolate(data, x), gains);
+        if (How == Landing::store)
+            storeFrame(out, i, interpolate(data, x), gains);
+        else
+            addFrame(out, i, interpolate(data, x), gains);
         x = Forward ? x + stride : x - stride;
     }
     return runEnd<Forward>(p, x, step, count);
@@ -480,6 +497,7 @@ inline ExactTurns countExactTurns(const Sample& sample, uint64_t p, uint64_t ste
 // Mixes the frames of exact turns from the loop's repeated frames, where
 // they read the same as from the data: the run's position goes back by
 // whole loops when it would pass the repeated frames' end.
+template <Landing How = Landing::add>
 void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, MixBuffers cursor, int32_t frames,
                        double gainFirst, double gainSecond)
 {
@@ -489,14 +507,15 @@ void mixRepeatedFrames(const Sample& sample, uint64_t x, uint64_t step, MixBuffe
     uint64_t at = x - (uint64_t(sample.loopStart) << fixedFractionBits);
     // Usually all the frames fit.
     if (uint64_t(frames - 1) * stride < repeated - at) {
-        mixSteady<true>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, frames, gainFirst, gainSecond);
+        mixSteady<true, How>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, frames, gainFirst,
+                             gainSecond);
         return;
     }
     while (frames > 0) {
         // The last frame also reads the one after it, the guard at the end.
         const uint64_t fitting = (repeated - 1 - at) / stride + 1;
         const int32_t n = fitting < uint64_t(frames) ? int32_t(fitting) : frames;
-        mixSteady<true>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, n, gainFirst, gainSecond);
+        mixSteady<true, How>(sample.repeatedLoop, sample.repeatedWords, at, step, cursor, n, gainFirst, gainSecond);
         at = (at + uint64_t(n) * stride) % loopLength;
         cursor = fromFrame(cursor, n);
         frames -= n;
@@ -856,7 +875,9 @@ bool standsOnBoundary(const MixChannel& voice, const VoicePass& pass)
 // settled (or silent): exact turns from the call's start to its end, mixed
 // from the repeated frames (silent: only counted), as the general pass
 // would take them, without its set-up. True when it took the call; false
-// leaves the voice as it was.
+// leaves the voice as it was. Stored over dest, a heard voice's call fills
+// every frame.
+template <Landing How = Landing::add>
 bool mixCallOnExactTurns(MixChannel& voice, MixBuffers dest, int32_t frames, const MixerSettings& settings)
 {
     const Sample& sample = *voice.sample;
@@ -875,8 +896,8 @@ bool mixCallOnExactTurns(MixChannel& voice, MixBuffers dest, int32_t frames, con
     // ramp register's gains are the targets' exactly.
     setUpRamp(voice, settings);
     if (!silent)
-        mixRepeatedFrames(sample, p & stepMask, step, dest, frames, targetGain(voice.leftVolume),
-                          targetGain(voice.rightVolume));
+        mixRepeatedFrames<How>(sample, p & stepMask, step, dest, frames, targetGain(voice.leftVolume),
+                               targetGain(voice.rightVolume));
     const uint64_t loopLength = uint64_t(sample.loopLength) << fixedFractionBits;
     const uint64_t end = advanceFrames<true>(p, step, frames) - uint64_t(exact.turns) * loopLength;
     voice.position = fixedWhole(end);
@@ -929,4 +950,40 @@ void mixVoices(MixBuffers dest, int32_t frames)
         if (voice.sample != nullptr)
             mixVoice(voice, dest, frames, settings);
     }
+}
+
+namespace {
+
+void clearFrames(MixBuffers dest, int32_t frames)
+{
+    std::memset(dest.left, 0, size_t(frames) * sizeof(float));
+    std::memset(dest.right, 0, size_t(frames) * sizeof(float));
+}
+
+}  // namespace
+
+void mixVoicesOverwriting(MixBuffers dest, int32_t frames)
+{
+    if (frames < 1)
+        return;
+    const MixerSettings settings = outputMixerSettings();
+    // Until the first voice heard, the floats hold whatever they held. A
+    // silent voice writes nothing; the first heard one stores its frames
+    // over them when its call runs on exact turns, which fills them all,
+    // and otherwise finds them cleared.
+    bool written = false;
+    for (int v = 0; v < mixedVoiceCount; ++v) {
+        MixChannel& voice = musicOutput.mixChannels[v];
+        if (voice.sample == nullptr)
+            continue;
+        if (!written && !isSilent(voice)) {
+            written = true;
+            if (mixCallOnExactTurns<Landing::store>(voice, dest, frames, settings))
+                continue;
+            clearFrames(dest, frames);
+        }
+        mixVoice(voice, dest, frames, settings);
+    }
+    if (!written)
+        clearFrames(dest, frames);
 }

@@ -133,3 +133,9 @@ void mixVoice(MixChannel& voice, MixBuffers dest, int32_t frames, const MixerSet
 // frames. The caller clears the buffers first; a count below 1 does
 // nothing.
 void mixVoices(MixBuffers dest, int32_t frames);
+
+// The same over whatever dest's first `frames` frames hold: they become
+// what clearing them and mixVoices would give, up to a zero's sign (which
+// converts to the same sample), with no clearing where a voice's frames
+// can be stored over them.
+void mixVoicesOverwriting(MixBuffers dest, int32_t frames);

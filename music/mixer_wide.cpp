@@ -21,6 +21,11 @@
 
 namespace {
 
+// How a run's floats land in the buffers: added to the floats there, or
+// stored over them (as added to zeros: only a zero's sign can differ,
+// which no sample shows).
+enum class Landing { add, store };
+
 // 2^31: the interpolation weight's unit, as in the plain loop.
 constexpr double interpolationOne = 2147483648.0;
 // A whole number below 2^52 becomes a double by writing it under the
@@ -59,25 +64,37 @@ WIDE_AVX2 inline __m256d interpolateFour(__m128i pairs, __m256i positions)
 }
 
 // Four floats of one channel + value x gain, each widened to double, added
-// and narrowed back.
-WIDE_AVX2 inline __m128 addFour(__m128 floats, __m256d values, __m256d gains)
+// and narrowed back; or value x gain alone, narrowed.
+template <Landing How>
+WIDE_AVX2 inline __m128 landFour(__m128 floats, __m256d values, __m256d gains)
 {
+    if (How == Landing::store)
+        return _mm256_cvtpd_ps(_mm256_mul_pd(values, gains));
     return _mm256_cvtpd_ps(_mm256_add_pd(_mm256_cvtps_pd(floats), _mm256_mul_pd(values, gains)));
 }
 
+// The floats at `at` as landFour needs them: none to store over.
+template <Landing How>
+WIDE_AVX2 inline __m128 floatsUnder(const float* at)
+{
+    return How == Landing::store ? _mm_setzero_ps() : _mm_loadu_ps(at);
+}
+
 // Mixes four frames at frame `at` of the two channels.
+template <Landing How>
 WIDE_AVX2 inline void mixFour(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions, float* left,
                               float* right, int32_t at, __m256d leftGains, __m256d rightGains)
 {
     const __m128i pairs = _mm_set_epi32(readPair(data, x + 3 * delta), readPair(data, x + 2 * delta),
                                         readPair(data, x + delta), readPair(data, x));
     const __m256d values = interpolateFour(pairs, positions);
-    _mm_storeu_ps(left + at, addFour(_mm_loadu_ps(left + at), values, leftGains));
-    _mm_storeu_ps(right + at, addFour(_mm_loadu_ps(right + at), values, rightGains));
+    _mm_storeu_ps(left + at, landFour<How>(floatsUnder<How>(left + at), values, leftGains));
+    _mm_storeu_ps(right + at, landFour<How>(floatsUnder<How>(right + at), values, rightGains));
 }
 
 // The one to three frames after the groups of four: the lanes past the run
 // repeat the first frame's read, and a mask keeps their floats untouched.
+template <Landing How>
 WIDE_AVX2 inline void mixFourMasked(const int16_t* data, uint64_t x, uint64_t delta, __m256i positions,
                                     float* left, float* right, int32_t at, int32_t rest, __m256d leftGains,
                                     __m256d rightGains)
@@ -87,8 +104,10 @@ WIDE_AVX2 inline void mixFourMasked(const int16_t* data, uint64_t x, uint64_t de
     const int pair2 = rest > 2 ? readPair(data, x + 2 * delta) : pair0;
     const __m256d values = interpolateFour(_mm_set_epi32(pair0, pair2, pair1, pair0), positions);
     const __m128i frames = _mm_cmpgt_epi32(_mm_set1_epi32(rest), _mm_set_epi32(3, 2, 1, 0));
-    _mm_maskstore_ps(left + at, frames, addFour(_mm_maskload_ps(left + at, frames), values, leftGains));
-    _mm_maskstore_ps(right + at, frames, addFour(_mm_maskload_ps(right + at, frames), values, rightGains));
+    const __m128 leftUnder = How == Landing::store ? _mm_setzero_ps() : _mm_maskload_ps(left + at, frames);
+    const __m128 rightUnder = How == Landing::store ? _mm_setzero_ps() : _mm_maskload_ps(right + at, frames);
+    _mm_maskstore_ps(left + at, frames, landFour<How>(leftUnder, values, leftGains));
+    _mm_maskstore_ps(right + at, frames, landFour<How>(rightUnder, values, rightGains));
 }
 
 WIDE_AVX2 inline __m256i firstFourPositions(uint64_t x, uint64_t delta)
@@ -129,7 +148,7 @@ WIDE_AVX2 inline void nextGroup(RampFourGains& gains)
     gains.frames = _mm256_add_pd(gains.frames, _mm256_set1_pd(framesPerAvx2Group));
 }
 
-template <class Gains>
+template <Landing How, class Gains>
 WIDE_AVX2 void mixFourGroups(const int16_t* data, uint64_t x, uint64_t delta, float* left, float* right,
                              int32_t count, Gains gains)
 {
@@ -137,13 +156,13 @@ WIDE_AVX2 void mixFourGroups(const int16_t* data, uint64_t x, uint64_t delta, fl
     const __m256i groupDelta = _mm256_set1_epi64x(int64_t(framesPerAvx2Group * delta));
     const int32_t whole = count - count % framesPerAvx2Group;
     for (int32_t i = 0; i < whole; i += framesPerAvx2Group) {
-        mixFour(data, x, delta, positions, left, right, i, leftGains(gains), rightGains(gains));
+        mixFour<How>(data, x, delta, positions, left, right, i, leftGains(gains), rightGains(gains));
         x += framesPerAvx2Group * delta;
         positions = _mm256_add_epi64(positions, groupDelta);
         nextGroup(gains);
     }
     if (count > whole)
-        mixFourMasked(data, x, delta, positions, left, right, whole, count - whole, leftGains(gains),
+        mixFourMasked<How>(data, x, delta, positions, left, right, whole, count - whole, leftGains(gains),
                       rightGains(gains));
 }
 
@@ -151,16 +170,24 @@ WIDE_AVX2 int32_t mixSteadyAvx2(const int16_t* data, const FrameWords*, uint64_t
                                 float* right, int32_t count, double gain0, double gain1)
 {
     if (count > 0)
-        mixFourGroups(data, x, delta, left, right, count,
-                      SteadyFourGains{_mm256_set1_pd(gain0), _mm256_set1_pd(gain1)});
+        mixFourGroups<Landing::add>(data, x, delta, left, right, count,
+                                    SteadyFourGains{_mm256_set1_pd(gain0), _mm256_set1_pd(gain1)});
     return count > 0 ? count : 0;
+}
+
+WIDE_AVX2 void storeSteadyAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* left,
+                               float* right, int32_t count, double gain0, double gain1)
+{
+    if (count > 0)
+        mixFourGroups<Landing::store>(data, x, delta, left, right, count,
+                                      SteadyFourGains{_mm256_set1_pd(gain0), _mm256_set1_pd(gain1)});
 }
 
 WIDE_AVX2 void mixRampAvx2(const int16_t* data, const FrameWords*, uint64_t x, uint64_t delta, float* left,
                            float* right, int32_t count, double gain0, double gain1, double step0, double step1)
 {
     if (count > 0)
-        mixFourGroups(data, x, delta, left, right, count,
+        mixFourGroups<Landing::add>(data, x, delta, left, right, count,
                       RampFourGains{_mm256_set1_pd(gain0), _mm256_set1_pd(gain1), _mm256_set1_pd(step0),
                                     _mm256_set1_pd(step1), _mm256_set_pd(3, 2, 1, 0)});
 }
@@ -238,17 +265,27 @@ WIDE_AVX512 inline __m512d interpolateWords(__m512d values, __m512d differences,
 }
 
 // Eight floats of one channel + value x gain, each widened to double, added
-// and narrowed back.
-WIDE_AVX512 inline void addEight(float* at, __m512d values, __m512d gains)
+// and narrowed back; or value x gain alone, narrowed.
+template <Landing How>
+WIDE_AVX512 inline void landEight(float* at, __m512d values, __m512d gains)
 {
+    if (How == Landing::store) {
+        _mm256_storeu_ps(at, _mm512_cvtpd_ps(_mm512_mul_pd(values, gains)));
+        return;
+    }
     const __m512d mixed = _mm512_cvtps_pd(_mm256_loadu_ps(at));
     _mm256_storeu_ps(at, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
 }
 
 // The same for the frames `frames` selects; the others' floats are neither
 // read nor written.
-WIDE_AVX512 inline void addEightMasked(float* at, __mmask8 frames, __m512d values, __m512d gains)
+template <Landing How>
+WIDE_AVX512 inline void landEightMasked(float* at, __mmask8 frames, __m512d values, __m512d gains)
 {
+    if (How == Landing::store) {
+        _mm256_mask_storeu_ps(at, frames, _mm512_cvtpd_ps(_mm512_mul_pd(values, gains)));
+        return;
+    }
     const __m512d mixed = _mm512_cvtps_pd(_mm256_maskz_loadu_ps(frames, at));
     _mm256_mask_storeu_ps(at, frames, _mm512_cvtpd_ps(_mm512_add_pd(mixed, _mm512_mul_pd(values, gains))));
 }
@@ -359,7 +396,7 @@ WIDE_AVX512 inline void nextGroup(RampEightGains& gains)
     gains.frames = _mm512_add_pd(gains.frames, _mm512_set1_pd(framesPerAvx512Group));
 }
 
-template <GroupReads Reads, class Gains>
+template <Landing How, GroupReads Reads, class Gains>
 WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                 float* left, float* right, int32_t count, Gains gains)
 {
@@ -368,8 +405,8 @@ WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, ui
     const int32_t whole = count - count % framesPerAvx512Group;
     for (int32_t i = 0; i < whole; i += framesPerAvx512Group) {
         const __m512d values = readGroup<Reads>(data, words, x, delta, positions, framesPerAvx512Group);
-        addEight(left + i, values, leftGains(gains));
-        addEight(right + i, values, rightGains(gains));
+        landEight<How>(left + i, values, leftGains(gains));
+        landEight<How>(right + i, values, rightGains(gains));
         x += framesPerAvx512Group * delta;
         positions = _mm512_add_epi64(positions, groupDelta);
         nextGroup(gains);
@@ -377,29 +414,36 @@ WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, ui
     if (count > whole) {
         const __mmask8 frames = __mmask8((1u << (count - whole)) - 1);
         const __m512d values = readGroup<Reads>(data, words, x, delta, positions, count - whole);
-        addEightMasked(left + whole, frames, values, leftGains(gains));
-        addEightMasked(right + whole, frames, values, rightGains(gains));
+        landEightMasked<How>(left + whole, frames, values, leftGains(gains));
+        landEightMasked<How>(right + whole, frames, values, rightGains(gains));
     }
 }
 
-template <class Gains>
+template <Landing How, class Gains>
 WIDE_AVX512 void mixEightGroups(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                 float* left, float* right, int32_t count, Gains gains)
 {
     if (count <= 0)
         return;
     if (words != nullptr && groupsFitWords(delta))
-        mixEightGroups<GroupReads::words>(data, words, x, delta, left, right, count, gains);
+        mixEightGroups<How, GroupReads::words>(data, words, x, delta, left, right, count, gains);
     else
-        mixEightGroups<GroupReads::oneByOne>(data, words, x, delta, left, right, count, gains);
+        mixEightGroups<How, GroupReads::oneByOne>(data, words, x, delta, left, right, count, gains);
 }
 
 WIDE_AVX512 int32_t mixSteadyAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
                                     float* left, float* right, int32_t count, double gain0, double gain1)
 {
-    mixEightGroups(data, words, x, delta, left, right, count,
-                   SteadyEightGains{_mm512_set1_pd(gain0), _mm512_set1_pd(gain1)});
+    mixEightGroups<Landing::add>(data, words, x, delta, left, right, count,
+                                 SteadyEightGains{_mm512_set1_pd(gain0), _mm512_set1_pd(gain1)});
     return count > 0 ? count : 0;
+}
+
+WIDE_AVX512 void storeSteadyAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
+                                   float* left, float* right, int32_t count, double gain0, double gain1)
+{
+    mixEightGroups<Landing::store>(data, words, x, delta, left, right, count,
+                                   SteadyEightGains{_mm512_set1_pd(gain0), _mm512_set1_pd(gain1)});
 }
 
 WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta,
@@ -408,7 +452,7 @@ WIDE_AVX512 void mixRampAvx512(const int16_t* data, const FrameWords* words, uin
 {
     const RampEightGains gains{_mm512_set1_pd(gain0), _mm512_set1_pd(gain1), _mm512_set1_pd(step0),
                                _mm512_set1_pd(step1), _mm512_set_pd(7, 6, 5, 4, 3, 2, 1, 0)};
-    mixEightGroups(data, words, x, delta, left, right, count, gains);
+    mixEightGroups<Landing::add>(data, words, x, delta, left, right, count, gains);
 }
 
 // The same conversion sixteen frames at a time with AVX-512: after the
@@ -439,8 +483,8 @@ WIDE_AVX512 void convertPcm16Avx512(int16_t* dest, const float* left, const floa
 
 // ---- Choosing -------------------------------------------------------------
 
-const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, mixRampAvx512, convertPcm16Avx512};
-const WideLoops avx2Loops{"AVX2", false, mixSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
+const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, storeSteadyAvx512, mixRampAvx512, convertPcm16Avx512};
+const WideLoops avx2Loops{"AVX2", false, mixSteadyAvx2, storeSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
 
 struct Runnable {
     const WideLoops* sets[2];

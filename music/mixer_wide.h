@@ -23,6 +23,11 @@ struct WideLoops {
     // last frame a run uses (see module.h).
     int32_t (*mixSteady)(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* left,
                          float* right, int32_t count, double gain0, double gain1);
+    // The same stored over the floats there instead of added to them:
+    // left[k] and right[k] become what adding to zeros would give (up to
+    // a zero's sign, which no sample shows).
+    void (*storeSteady)(const int16_t* data, const FrameWords* words, uint64_t x, uint64_t delta, float* left,
+                        float* right, int32_t count, double gain0, double gain1);
     // The same for frames whose gains change by a step every frame: frame k
     // takes gain0 + k x step0 for left[k] and gain1 + k x step1 for
     // right[k], each rounded once (exact when the caller's gains and

@@ -155,10 +155,9 @@ void mixBlock()
     // Every block is mixed at the float buffer's start, which stays in the
     // nearest cache from block to block: its left floats, then (from the
     // next cache line) its right ones. Only the samples go to the block's
-    // place in the ring.
+    // place in the ring. Each tick's frames are mixed over what the last
+    // block left there.
     const MixBuffers region{musicOutput.mixBuffer, musicOutput.mixBuffer + rightSideOffset(blockFrames)};
-    std::memset(region.left, 0, size_t(blockFrames) * sizeof(float));
-    std::memset(region.right, 0, size_t(blockFrames) * sizeof(float));
     int32_t left = song->samplesToNextTick;
     int32_t done = 0;
     while (done < blockFrames) {
@@ -169,7 +168,7 @@ void mixBlock()
             left = song->samplesPerTick > 0 ? song->samplesPerTick : 1;
         }
         const int32_t n = left < blockFrames - done ? left : blockFrames - done;
-        mixVoices(fromFrame(region, done), n);
+        mixVoicesOverwriting(fromFrame(region, done), n);
         done += n;
         left -= n;
     }

@@ -259,6 +259,82 @@ TEST(Mixer, MixVoicesAddsIntoTheBufferAndIgnoresEmptyCounts)
     setupOutput(44100);
 }
 
+// Mixed over whatever the floats hold, a tick's frames must come out as
+// cleared and mixed, whichever voice is heard first: none, one on a short
+// loop whose call runs on exact turns (its frames are stored over the
+// floats), one that ramps, one that ends within the call; and the voices
+// must move alike.
+TEST(Mixer, MixVoicesOverwritingGivesWhatClearingAndMixingGive)
+{
+    std::mt19937 random(77);
+    std::vector<int16_t> values(300);
+    for (int16_t& v : values)
+        v = int16_t(random());
+    TestSample looped(values, loopModeForward, 10, 37);
+    repeatLoop(looped.sample);
+    const std::unique_ptr<int16_t[]> repeated(looped.sample.repeatedLoop);
+    const std::unique_ptr<FrameWords[]> repeatedWords(makeFrameWords(repeated.get(), looped.sample.repeatedLength));
+    looped.sample.repeatedWords = repeatedWords.get();
+    TestSample once(values);
+    const MixChannel onLoop = steadyVoice(looped.sample, stepOf(0.73), 200, 40);
+    MixChannel silent = onLoop;
+    silent.leftVolume = silent.rightVolume = silent.rampLeft = silent.rampRight = 0;
+    MixChannel ramping = onLoop;
+    ramping.leftVolume = 120;
+    MixChannel ending = steadyVoice(once.sample, stepOf(1.9), 80, 80);
+    ending.position = 250;
+    struct VoiceAt {
+        int index;
+        MixChannel voice;
+    };
+    struct TableCase {
+        const char* name;
+        std::vector<VoiceAt> voices;
+    };
+    const TableCase cases[] = {
+        {"no voice", {}},
+        {"a silent voice alone", {{2, silent}}},
+        {"first on exact turns", {{1, onLoop}, {5, ramping}, {40, ending}}},
+        {"a silent voice, then one on exact turns", {{0, silent}, {7, onLoop}, {9, ending}}},
+        {"first ramping", {{3, ramping}, {4, onLoop}}},
+        {"first ending within the call", {{0, ending}, {33, onLoop}}},
+    };
+    const int32_t calls[] = {441, 300, 882, 17};
+    for (const TableCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each call's floats and the voices after it, both ways.
+        std::vector<std::vector<float>> floats[2];
+        std::vector<MixChannel> moved[2];
+        for (int way = 0; way < 2; ++way) {
+            setupOutput(44100);
+            for (const VoiceAt& v : c.voices)
+                musicOutput.mixChannels[v.index] = v.voice;
+            for (const int32_t frames : calls) {
+                const bool overwriting = way == 0;
+                std::vector<float> left(size_t(frames), overwriting ? std::nanf("") : 0.0f);
+                std::vector<float> right(size_t(frames), overwriting ? -1e30f : 0.0f);
+                if (overwriting)
+                    mixVoicesOverwriting(MixBuffers{left.data(), right.data()}, frames);
+                else
+                    mixVoices(MixBuffers{left.data(), right.data()}, frames);
+                floats[way].push_back(left);
+                floats[way].push_back(right);
+            }
+            moved[way].assign(musicOutput.mixChannels, musicOutput.mixChannels + mixedVoiceCount);
+        }
+        for (size_t run = 0; run < floats[0].size(); ++run)
+            for (size_t i = 0; i < floats[0][run].size(); ++i)
+                ASSERT_EQ(floats[0][run][i], floats[1][run][i]) << "call " << run / 2 << ", frame " << i;
+        for (int v = 0; v < mixedVoiceCount; ++v) {
+            EXPECT_EQ(moved[0][size_t(v)].sample, moved[1][size_t(v)].sample) << "voice " << v;
+            EXPECT_EQ(toFixed(moved[0][size_t(v)].position, moved[0][size_t(v)].positionFraction),
+                      toFixed(moved[1][size_t(v)].position, moved[1][size_t(v)].positionFraction))
+                << "voice " << v;
+        }
+    }
+    setupOutput(44100);
+}
+
 // A silent voice only moves on, in closed form; it must end exactly where
 // the same voice ends when it is heard.
 TEST(Mixer, SilentVoiceMovesExactlyAsAHeardOne)

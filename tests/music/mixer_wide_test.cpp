@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -81,6 +83,16 @@ void checkAgainstPlainLoop(const WideLoops& wideSet, const WideCase& c, bool fro
     EXPECT_EQ(wide->mixSteady(data.data(), words, start, delta, mixed.data(), mixed.data() + side, c.count, gain0,
                               gain1),
               c.count);
+    mixPlainFrames(data.data(), start, delta, expected.data(), expected.data() + side, c.count, steadyGains.data());
+    ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
+
+    // The same stored over the floats: as added to zeros, and the floats
+    // past the run stay.
+    mixed = before;
+    expected = before;
+    std::fill(expected.begin(), expected.begin() + c.count, 0.0f);
+    std::fill(expected.begin() + std::ptrdiff_t(side), expected.begin() + std::ptrdiff_t(side) + c.count, 0.0f);
+    wide->storeSteady(data.data(), words, start, delta, mixed.data(), mixed.data() + side, c.count, gain0, gain1);
     mixPlainFrames(data.data(), start, delta, expected.data(), expected.data() + side, c.count, steadyGains.data());
     ASSERT_EQ(std::memcmp(mixed.data(), expected.data(), mixed.size() * sizeof(float)), 0);
 
