@@ -483,7 +483,8 @@ WIDE_AVX512 void convertPcm16Avx512(int16_t* dest, const float* left, const floa
 
 // ---- Choosing -------------------------------------------------------------
 
-const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, storeSteadyAvx512, mixRampAvx512, convertPcm16Avx512};
+const WideLoops avx512Loops{"AVX-512", true, mixSteadyAvx512, storeSteadyAvx512, mixRampAvx512,
+                            convertPcm16Avx512};
 const WideLoops avx2Loops{"AVX2", false, mixSteadyAvx2, storeSteadyAvx2, mixRampAvx2, convertPcm16Avx2};
 
 struct Runnable {
