@@ -909,7 +909,16 @@ bool mixCallOnExactTurns(MixChannel& voice, MixBuffers dest, int32_t frames, con
 
 void mixVoice(MixChannel& voice, MixBuffers dest, int32_t frames, const MixerSettings& settings)
 {
-    if (frames < 1 || voice.sample == nullptr || mixCallOnExactTurns(voice, dest, frames, settings))
+    if (frames < 1 || voice.sample == nullptr)
+        return;
+    // A detached voice has faded out: nothing of it can be heard again.
+    if (voice.detached && isSilent(voice)) {
+        voice.sample = nullptr;
+        voice.position = 0;
+        voice.positionFraction = 0;
+        return;
+    }
+    if (mixCallOnExactTurns(voice, dest, frames, settings))
         return;
     const uint64_t step = toFixed(voice.step, voice.stepFraction);
     VoicePass pass{toFixed(voice.position, voice.positionFraction), step, stepDivisor(step), dest, frames, 0};

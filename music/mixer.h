@@ -74,6 +74,9 @@ struct MixChannel {
     float rampStepLeft;  // per-frame change, on the 0..1 scale
     float rampStepRight;
     int32_t rampFramesLeft;
+    // Detached from its channel to fade out (see the player): once silent it
+    // can never be heard again, and the mixer ends it.
+    bool detached;
     LoopCrossings crossings;  // the mixer's own (zero: none yet)
 };
 

@@ -52,6 +52,7 @@ void moveToPairedVoice(MusicChannel& channel)
     current.volume = 0;
     current.leftVolume = 0;
     current.rightVolume = 0;
+    current.detached = true;
     channel.voice = &paired;
 }
 
@@ -70,6 +71,7 @@ void triggerVoice(MusicChannel& channel, const Sample& sample)
     voice.rampLeft = 0;
     voice.rampRight = 0;
     voice.rampFramesLeft = 0;
+    voice.detached = false;
 }
 
 void setVoiceFrequency(MixChannel& voice, StepMemo& memo, const Module& module, int32_t period, int32_t periodDelta)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -333,6 +334,32 @@ TEST(Mixer, MixVoicesOverwritingGivesWhatClearingAndMixingGive)
         }
     }
     setupOutput(44100);
+}
+
+// A voice its channel left to fade out keeps sounding through its ramp;
+// once silent it ends, where a silent voice of a channel only moves on.
+TEST(Mixer, DetachedVoiceEndsOnceFadedOut)
+{
+    TestSample s(std::vector<int16_t>(64, 1000), loopModeForward, 0, 64);
+    MixChannel owned = steadyVoice(s.sample, stepOf(0.5), 0, 0);
+    owned.rampLeft = owned.rampRight = 200 * 256;
+    MixChannel detached = owned;
+    detached.detached = true;
+    std::vector<float> out(2 * 300, 0.0f);
+    mixInterleaved(detached, out.data(), 64, settings44k);
+    EXPECT_NE(out[2 * 63], 0.0f);  // still fading
+    EXPECT_NE(detached.sample, nullptr);
+    mixInterleaved(detached, out.data(), 300, settings44k);  // the ramp ends within
+    EXPECT_NE(detached.sample, nullptr);
+    std::fill(out.begin(), out.end(), 0.0f);
+    mixInterleaved(detached, out.data(), 300, settings44k);
+    EXPECT_EQ(detached.sample, nullptr);
+    EXPECT_EQ(out, std::vector<float>(out.size(), 0.0f));
+    mixInterleaved(owned, out.data(), 300, settings44k);
+    std::fill(out.begin(), out.end(), 0.0f);
+    mixInterleaved(owned, out.data(), 300, settings44k);
+    EXPECT_NE(owned.sample, nullptr);
+    EXPECT_EQ(out, std::vector<float>(out.size(), 0.0f));
 }
 
 // A silent voice only moves on, in closed form; it must end exactly where

@@ -171,10 +171,14 @@ TEST_F(Player, RetriggerMovesTheChannelToItsPairedVoiceAndBack)
     EXPECT_EQ(old.leftVolume, 0);
     EXPECT_EQ(old.rightVolume, 0);
     EXPECT_EQ(old.position, 500u);
+    EXPECT_TRUE(old.detached);  // the mixer ends it once silent
     EXPECT_EQ(voice(0).position, 0u);
     EXPECT_EQ(voice(0).rampLeft, 0);
+    EXPECT_FALSE(voice(0).detached);
     tick(6);
     EXPECT_EQ(voice(0).index, 0);
+    EXPECT_FALSE(voice(0).detached);
+    EXPECT_TRUE(musicOutput.mixChannels[32].detached);
 }
 
 TEST_F(Player, KeyOffSilencesAndFadesOut)
