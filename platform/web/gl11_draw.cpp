@@ -516,6 +516,11 @@ void runList(GLuint name)
                 emscripten_glBlendFunc(layer.blendSource, layer.blendDestination);
             }
         } else {
+            // A tube behind those drawn before it is drawn only where it may show.
+            UprightTube tube;
+            const bool occluding = occludingTubeOf(step, &tube);
+            if (occluding && !limitTubeDraw(tube))
+                continue;
             const bool culling = !layer.cullingFaces && tubeInsideHidden(step);
             if (culling)
                 emscripten_glEnable(GL_CULL_FACE);
@@ -529,6 +534,9 @@ void runList(GLuint name)
             if (culling)
                 emscripten_glDisable(GL_CULL_FACE);
             layer.fogPerVertex = false;
+            layer.drawRects.clear();
+            if (occluding)
+                noteTubeDrawn(tube);
         }
     }
     if (list.setsAtEnd.color)
@@ -568,6 +576,7 @@ void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_
     if (!layer.ready || !layer.rasterising || count <= 0 || vertexBuffer == 0)
         return;
     settleStackedQuads();
+    forgetOccludersIfDepthMayRise();
     if (!sendUniforms())
         return;
     if (layer.texturing && !layer.constantTexel && layer.boundTexture < layer.textures.size()) {
@@ -615,8 +624,21 @@ void drawBatch(uint32_t vertexBuffer, uint32_t indexBuffer, bool asLines, int32_
                 emscripten_glVertexAttrib2fv(a.slot, a.current);
         }
     }
-    emscripten_glDrawElements(asLines ? GL_LINES : GL_TRIANGLES, count, GL_UNSIGNED_SHORT,
-                              reinterpret_cast<void*>(size_t(first) * sizeof(uint16_t)));
+    const GLenum mode = asLines ? GL_LINES : GL_TRIANGLES;
+    const void* offset = reinterpret_cast<void*>(size_t(first) * sizeof(uint16_t));
+    if (layer.drawRects.empty()) {
+        emscripten_glDrawElements(mode, count, GL_UNSIGNED_SHORT, offset);
+        return;
+    }
+    // The same triangles, once in each rectangle where they may show.
+    emscripten_glEnable(GL_SCISSOR_TEST);
+    for (const WindowRect& r : layer.drawRects) {
+        if (r.width <= 0 || r.height <= 0)
+            continue;
+        emscripten_glScissor(r.x, r.y, r.width, r.height);
+        emscripten_glDrawElements(mode, count, GL_UNSIGNED_SHORT, offset);
+    }
+    emscripten_glDisable(GL_SCISSOR_TEST);
 }
 
 void beginPrimitive(GLenum mode)
@@ -687,8 +709,12 @@ void drawImmediate(const LayerGeometry& g, const std::vector<uint16_t>& indices,
     bindIndexBuffer(layer.streamIndexBuffer);
     emscripten_glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(indices.size() * sizeof(uint16_t)), indices.data(),
                             GL_STREAM_DRAW);
+    // A level plane behind the tubes drawn so far is drawn only where it may show.
+    if (!lines)
+        limitPlaneDraw(g, indices);
     drawBatch(layer.streamVertexBuffer, layer.streamIndexBuffer, lines, 0, int32_t(indices.size()),
               OwnAttributes{true, true, true}, magnified);
+    layer.drawRects.clear();
 }
 
 // Draws textured triangles of the immediate batch, a quad that magnifies its

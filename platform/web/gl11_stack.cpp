@@ -553,6 +553,7 @@ void settleStackedQuads()
     if (stack.count == 0 || stack.settling)
         return;
     stack.settling = true;
+    forgetOccludersIfDepthMayRise();
     if (stack.count == 1 || !drawStacked())
         for (int i = 0; i < stack.count; ++i)
             drawQuadAlone(stack.quads[i]);

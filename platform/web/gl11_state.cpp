@@ -41,6 +41,7 @@ bool* layerSwitch(GLenum capability)
     case GL_BLEND: return &layer.blending;
     case GL_DEPTH_TEST: return &layer.depthTest;
     case GL_CULL_FACE: return &layer.cullingFaces;
+    case GL_SCISSOR_TEST: return &layer.scissoring;
     default: return nullptr;
     }
 }
@@ -79,7 +80,8 @@ void resetGl11State()
     layer.normal[0] = 0, layer.normal[1] = 0, layer.normal[2] = 1;
     layer.texCoord[0] = 0, layer.texCoord[1] = 0;
     layer.lighting = layer.light0 = layer.colorMaterial = layer.texturing = layer.fog = layer.normalize = false;
-    layer.blending = layer.depthTest = layer.cullingFaces = false;
+    layer.blending = layer.depthTest = layer.cullingFaces = layer.scissoring = false;
+    forgetOccluders();
     layer.depthWrites = true;
     layer.depthFunc = GL_LESS;
     layer.blendSource = GL_ONE;
@@ -164,6 +166,8 @@ bool drawingLines()
 void finishGl11Frame()
 {
     settleStackedQuads();
+    // The next frame starts on a new depth buffer.
+    forgetOccluders();
     // Hands the frame's commands to WebGL's implementation now: left to the
     // browser, they go when it next composes the page, and a software
     // renderer starts drawing them that much later in the frame.
@@ -427,6 +431,8 @@ void glClearDepth(GLclampd depth)
 void glClear(GLbitfield mask)
 {
     settleStackedQuads();
+    if (mask & GL_DEPTH_BUFFER_BIT)
+        forgetOccluders();
     if (layer.rasterising)
         emscripten_glClear(mask & (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT));
 }

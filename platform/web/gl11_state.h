@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gl.h"
+#include "platform/web/gl11_occlusion.h"
 
 #include <cstdint>
 #include <string>
@@ -57,8 +58,9 @@ struct ListStep {
     OwnAttributes own;
     float boxMin[3], boxMax[3];  // bounds of the step's vertices, for skipping unseen ones
     // A round tube along +z from 0 to tubeHeight whose outer faces are the
-    // front ones (tubeRadius 0 for any other step).
-    float tubeRadius, tubeHeight;
+    // front ones (tubeRadius 0 for any other step), and the radius within
+    // which every line across it meets its faces.
+    float tubeRadius, tubeHeight, tubeInnerRadius;
 };
 
 // What the layer knows of a texture name.
@@ -111,7 +113,7 @@ struct LayerState {
     // Switches the shader carries out.
     bool lighting, light0, colorMaterial, texturing, fog, normalize;
     // Switches that WebGL carries out, kept to know when drawing order shows.
-    bool blending, depthTest, depthWrites, cullingFaces;
+    bool blending, depthTest, depthWrites, cullingFaces, scissoring;
     GLenum depthFunc;
     GLenum fogMode;
     float fogColor[4], fogDensity, fogStart, fogEnd;
@@ -146,6 +148,12 @@ struct LayerState {
     float listColor[4], listNormal[3], listTexCoord[2];
     int32_t stepTriangleStart, stepLineStart;
     size_t stepVertexStart;
+    // Upright tubes drawn since the depth buffer was last cleared, and the
+    // view they were drawn in (see gl11_occlusion.h); the window rectangles
+    // that the next draw is limited to (none: the whole window).
+    std::vector<TubeOccluder> occluders;
+    OcclusionView occluderView;
+    std::vector<WindowRect> drawRects;
 };
 
 extern LayerState layer;
@@ -205,6 +213,20 @@ EdgeRepeat edgeRepeat();
 // Whether the inner faces of a list step that is a round tube cannot show
 // from where the eye is now, in the current state: they can then be culled.
 bool tubeInsideHidden(const ListStep& step);
+
+// Drawing behind the upright tubes already drawn (gl11_occlusion.h): the
+// tube of a list step in eye coordinates, when it stands upright in a view
+// the rules know and the depth test keeps the nearest fragment; limiting the
+// next draw to where a tube or the immediate batch's triangles (when they
+// lie level with the eye) may show, false when nothing of it can; taking a
+// drawn tube as an occluder; forgetting them all, and forgetting them when
+// a draw may raise the depth buffer's values.
+bool occludingTubeOf(const ListStep& step, UprightTube* tube);
+bool limitTubeDraw(const UprightTube& tube);
+void limitPlaneDraw(const LayerGeometry& g, const std::vector<uint16_t>& triangles);
+void noteTubeDrawn(const UprightTube& tube);
+void forgetOccluders();
+void forgetOccludersIfDepthMayRise();
 
 // Whether the order of the triangles within a draw cannot change the
 // picture: no blending, and a depth test that keeps the nearest fragment.

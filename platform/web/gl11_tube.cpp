@@ -8,6 +8,7 @@
 #include "platform/web/gl11_state.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -60,4 +61,93 @@ bool tubeInsideHidden(const ListStep& step)
     // reaches: where the near plane cut the outer faces, the inner ones
     // would show through.
     return std::sqrt(eye[0] * eye[0] + eye[1] * eye[1]) - step.tubeRadius > reach;
+}
+
+namespace {
+
+// Pieces a draw is cut into at most: each piece is a draw of its own.
+constexpr int maxTubeRects = 2;
+constexpr int maxPlaneRects = 6;
+// How far apart the eye heights of a level plane's vertices may lie.
+constexpr float levelTolerance = 1e-5f;
+
+// Whether the view of the current matrices and viewport can be drawn behind
+// the occluders, forgetting them when they were drawn in another.
+bool occlusionApplies(OcclusionView* view)
+{
+    if (!layer.depthTest || (layer.depthFunc != GL_LESS && layer.depthFunc != GL_LEQUAL) || layer.scissoring ||
+        !layer.rasterising || drawingLines() || cpuRegionOpen())
+        return false;
+    std::memcpy(view->projection, layer.projection.matrices[layer.projection.top], sizeof view->projection);
+    const int32_t viewport[4] = {layer.viewportX, layer.viewportY, layer.viewportWidth, layer.viewportHeight};
+    std::memcpy(view->viewport, viewport, sizeof viewport);
+    if (!occlusionViewKnown(*view))
+        return false;
+    if (std::memcmp(view, &layer.occluderView, sizeof *view) != 0) {
+        layer.occluders.clear();
+        layer.occluderView = *view;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool occludingTubeOf(const ListStep& step, UprightTube* tube)
+{
+    OcclusionView view;
+    return step.tubeRadius > 0 && occlusionApplies(&view) &&
+           uprightTubeOf(layer.modelview.matrices[layer.modelview.top], view, step.tubeRadius, step.tubeInnerRadius,
+                         step.tubeHeight, tube);
+}
+
+bool limitTubeDraw(const UprightTube& tube)
+{
+    layer.drawRects.clear();
+    if (layer.occluders.empty())
+        return true;
+    return !visibleTubeRects(tube, layer.occluderView, layer.occluders, maxTubeRects, &layer.drawRects) ||
+           !layer.drawRects.empty();
+}
+
+void limitPlaneDraw(const LayerGeometry& g, const std::vector<uint16_t>& triangles)
+{
+    layer.drawRects.clear();
+    OcclusionView view;
+    if (layer.occluders.empty() || triangles.empty() || !occlusionApplies(&view))
+        return;
+    // Level with the eye: every vertex at one eye height, up to rounding;
+    // the height nearest the eye's hides the least.
+    const float* m = layer.modelview.matrices[layer.modelview.top];
+    float height = 0;
+    bool first = true;
+    for (uint16_t i : triangles) {
+        const float* p = g.vertices[i].position;
+        const float y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        if (!first && (std::fabs(y - height) > levelTolerance * (1.0f + std::fabs(height)) || (y < 0) != (height < 0)))
+            return;
+        height = first || std::fabs(y) < std::fabs(height) ? y : height;
+        first = false;
+    }
+    if (visiblePlaneRects(height, view, layer.occluders, maxPlaneRects, &layer.drawRects) && layer.drawRects.empty())
+        layer.drawRects.push_back(WindowRect{0, 0, 0, 0});  // nothing of it shows
+}
+
+void noteTubeDrawn(const UprightTube& tube)
+{
+    TubeOccluder occluder;
+    if (layer.depthWrites && tubeOccluderOf(tube, layer.occluderView, &occluder))
+        layer.occluders.push_back(occluder);
+}
+
+void forgetOccluders()
+{
+    layer.occluders.clear();
+    layer.drawRects.clear();
+}
+
+void forgetOccludersIfDepthMayRise()
+{
+    if (layer.depthTest && layer.depthWrites && layer.depthFunc != GL_LESS && layer.depthFunc != GL_LEQUAL &&
+        layer.depthFunc != GL_EQUAL && layer.depthFunc != GL_NEVER)
+        layer.occluders.clear();
 }

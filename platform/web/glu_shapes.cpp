@@ -189,6 +189,8 @@ void gluCylinder(GLUquadric* quadric, GLdouble baseRadius, GLdouble topRadius, G
             for (size_t i = first; i < steps.size(); ++i) {
                 steps[i].tubeRadius = float(baseRadius);
                 steps[i].tubeHeight = float(height);
+                // The slices' flat faces come nearest the axis at their middles.
+                steps[i].tubeInnerRadius = float(baseRadius * std::cos(3.14159265358979323846 / slices));
             }
     });
 }

@@ -46,6 +46,7 @@ GLint emscripten_glGetUniformLocation(GLuint program, const GLchar* name);
 void emscripten_glLineWidth(GLfloat width);
 void emscripten_glLinkProgram(GLuint program);
 void emscripten_glPixelStorei(GLenum name, GLint value);
+void emscripten_glScissor(GLint x, GLint y, GLsizei width, GLsizei height);
 void emscripten_glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels);
 void emscripten_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* sources, const GLint* lengths);
 void emscripten_glTexImage2D(GLenum target, GLint level, GLint internalFormat, GLsizei width, GLsizei height,
