@@ -269,3 +269,96 @@ bool visiblePlaneRects(float y, const OcclusionView& view, const std::vector<Tub
                                    : WindowRect{p.low, p.bound, p.high - p.low, rowHigh - p.bound});
     return true;
 }
+
+namespace {
+
+// Largest bound of texels per pixel taken as magnification. GL magnifies
+// below 1; an implementation may estimate the scale up to twice too high.
+constexpr float magnificationLimit = 0.5f;
+// Pixels beyond a face over which a fragment's derivatives may be taken
+// (from its neighbours in a block of 2 x 2, extrapolated).
+constexpr float derivativeReach = 2.0f;
+constexpr float twoPi = 6.2831853072f;
+
+struct FaceColumns {
+    float low, high;  // window columns the face spans
+    bool magnifies;
+};
+
+}  // namespace
+
+// Each outer face is a flat upright rectangle between two points A, B of
+// the circle (eye x and depth d). Along it, at lambda in [0, 1] from A to B,
+// the window column goes as x / d, whose derivative is N / d^2 with
+// N = xB dA - xA dB; so u (texels round the tube) changes by
+// du/dX = (texelsAround / slices) d^2 / (f N) per pixel (f: pixels per unit
+// of x / d). A column meets the face in an upright line at one depth, along
+// which v (texels end to end) changes by dv/dY = (texelsAlong / height) d / fy
+// and u not at all; along a row the eye height y = (Y - centre) d / fy moves
+// with the depth, so dv/dX = (texelsAlong / height) |y| |dB - dA| d / (f N).
+// Each is largest at the face's farthest depth, taken a little beyond it.
+bool magnifyingTubeColumns(const float* m, const OcclusionView& view, const UprightTube& tube, float radius,
+                           float height, int slices, float texelsAround, float texelsAlong, int32_t* low,
+                           int32_t* high)
+{
+    if (slices < 3 || !(radius > 0) || !(height > 0) || !(texelsAround > 0) || !(texelsAlong > 0) ||
+        !occlusionViewKnown(view))
+        return false;
+    const float* p = view.projection;
+    const float f = p[0] * 0.5f * float(view.viewport[2]);
+    const float fy = p[5] * 0.5f * float(view.viewport[3]);
+    const float duPerFace = texelsAround / float(slices);
+    const float dvPerUnit = texelsAlong / height;
+    std::vector<FaceColumns> faces;
+    float ax = 0, ad = 0;
+    for (int k = 0; k <= slices; ++k) {
+        // The slice's points as the cylinder makes them, in eye x and depth.
+        const float angle = twoPi * float(k % slices) / float(slices);
+        const float ox = radius * std::sin(angle), oy = radius * std::cos(angle);
+        const float bx = m[0] * ox + m[4] * oy + m[12];
+        const float bd = -(m[2] * ox + m[6] * oy + m[14]);
+        if (k > 0) {
+            // Facing the eye: the eye lies beyond the face from the axis.
+            const float mx = 0.5f * (ax + bx), md = 0.5f * (ad + bd);
+            const bool front = (mx - tube.centerX) * -mx + (md - tube.centerDepth) * -md > 0.0f;
+            if (front && ad > 0 && bd > 0) {
+                const float n = std::fabs(bx * ad - ax * bd);
+                const float dd = std::fabs(bd - ad);
+                float d = std::max(ad, bd);
+                d += derivativeReach * dd * d * d / (f * n);
+                const float y = std::max(std::fabs(tube.bottom), std::fabs(tube.top)) + derivativeReach * d / fy;
+                const float duDx = duPerFace * d * d / (f * n);
+                const float dvDx = dvPerUnit * y * dd * d / (f * n);
+                const float dvDy = dvPerUnit * d / fy;
+                const float scale = std::max(std::hypot(duDx, dvDx), dvDy);
+                const float xa = windowColumn(view, ax / ad), xb = windowColumn(view, bx / bd);
+                faces.push_back(FaceColumns{std::min(xa, xb), std::max(xa, xb), scale <= magnificationLimit});
+            }
+        }
+        ax = bx, ad = bd;
+    }
+    // The front faces side by side across the window: the widest run of
+    // them that all magnify, less a margin at its ends, where the faces
+    // beside it may reach.
+    std::sort(faces.begin(), faces.end(), [](const FaceColumns& a, const FaceColumns& b) { return a.low < b.low; });
+    float bestLow = 0, bestHigh = 0;
+    for (size_t i = 0; i < faces.size();) {
+        if (!faces[i].magnifies) {
+            ++i;
+            continue;
+        }
+        size_t j = i;
+        while (j + 1 < faces.size() && faces[j + 1].magnifies)
+            ++j;
+        if (faces[j].high - faces[i].low > bestHigh - bestLow)
+            bestLow = faces[i].low, bestHigh = faces[j].high;
+        i = j + 1;
+    }
+    const int32_t first = clampColumn(view, std::ceil(bestLow + pixelMargin - 0.5f));
+    const int32_t end = clampColumn(view, std::floor(bestHigh - pixelMargin - 0.5f) + 1.0f);
+    if (!(bestHigh > bestLow) || first >= end)
+        return false;
+    *low = first;
+    *high = end;
+    return true;
+}

@@ -210,6 +210,107 @@ INSTANTIATE_TEST_SUITE_P(Eyes, Occlusion,
                                          Eye{-1.3f, -1.5f, -3.0f, true}, Eye{1.9f, -2.9f, -2.2f, true},
                                          Eye{0.5f, -0.2f, -20.0f, false}, Eye{3.0f, -2.0f, -1.6f, true}));
 
+// The columns of a near tube that magnify its texture, against Mesa: a
+// texture whose level 0 is red and every smaller level green shows green
+// wherever a fragment minifies. In the columns the rule keeps, every pixel
+// of the pillar must be pure red; beside them the pillar does minify.
+class TubeMagnification : public testing::TestWithParam<Eye> {
+protected:
+    static constexpr int textureSize = 128;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(openHeadlessContext(viewWidth, viewHeight));
+        glViewport(0, 0, viewWidth, viewHeight);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        gluPerspective(45.0, 4.0 / 3.0, 0.1, 100.0);
+        glMatrixMode(GL_MODELVIEW);
+        glDisable(GL_DITHER);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glGetFloatv(GL_PROJECTION_MATRIX, view.projection);
+        view.viewport[0] = view.viewport[1] = 0;
+        view.viewport[2] = viewWidth, view.viewport[3] = viewHeight;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        for (int level = 0, size = textureSize; size >= 1; ++level, size /= 2) {
+            const uint8_t texel[3] = {uint8_t(level == 0 ? 255 : 0), uint8_t(level == 0 ? 0 : 255), 0};
+            std::vector<uint8_t> image;
+            for (int i = 0; i < size * size; ++i)
+                image.insert(image.end(), texel, texel + 3);
+            glTexImage2D(GL_TEXTURE_2D, level, GL_RGB, size, size, 0, GL_RGB, GL_UNSIGNED_BYTE, image.data());
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+        glEnable(GL_TEXTURE_2D);
+        quadric = gluNewQuadric();
+        gluQuadricTexture(quadric, GL_TRUE);
+    }
+    void TearDown() override
+    {
+        gluDeleteQuadric(quadric);
+        glDeleteTextures(1, &texture);
+        closeHeadlessContext();
+    }
+
+    OcclusionView view{};
+    GLUquadric* quadric = nullptr;
+    GLuint texture = 0;
+};
+
+TEST_P(TubeMagnification, keptColumnsSampleOnlyTheLargestLevel)
+{
+    const Eye eye = GetParam();
+    int found = 0, minifiedBeside = 0;
+    // Pillars ahead of the eye and to its sides, near and farther.
+    for (float x : {-2.0f, -0.8f, 0.0f, 1.1f, 2.0f})
+        for (float z : {1.6f, 2.2f, 3.0f, 4.0f, 8.0f}) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glLoadIdentity();
+            gluLookAt(eye.x, eye.y, eye.z, eye.x, eye.y, eye.z + 1.0, 0.0, 1.0, 0.0);
+            glTranslatef(eye.x + x, 0.0f, eye.z + z);
+            glRotatef(90.0f, 1.0f, 0.0f, 0.0f);
+            float modelview[16];
+            glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+            glColor3ub(255, 255, 255);
+            gluCylinder(quadric, pillarRadius, pillarRadius, pillarHeight, slices, 4);
+            UprightTube tube;
+            int32_t low = 0, high = 0;
+            if (!uprightTubeOf(modelview, view, pillarRadius, pillarRadius * std::cos(3.14159265f / slices),
+                               pillarHeight, &tube) ||
+                !magnifyingTubeColumns(modelview, view, tube, pillarRadius, pillarHeight, slices, float(textureSize),
+                                       float(textureSize), &low, &high))
+                continue;
+            ++found;
+            std::vector<uint8_t> pixels(size_t(viewWidth) * viewHeight * 4);
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(0, 0, viewWidth, viewHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+            int mixed = 0, mixedBeside = 0;
+            for (int row = 0; row < viewHeight; ++row)
+                for (int column = 0; column < viewWidth; ++column) {
+                    const uint8_t* p = &pixels[(size_t(row) * viewWidth + size_t(column)) * 4];
+                    const bool inside = column >= low && column < high;
+                    (inside ? mixed : mixedBeside) += p[1] != 0;
+                }
+            EXPECT_EQ(mixed, 0) << "pillar at " << x << ", " << z << ", columns " << low << " to " << high;
+            minifiedBeside += mixedBeside > 0;
+        }
+    // Near pillars do magnify in part; beside those parts (where they
+    // reach into the window) they minify.
+    EXPECT_GT(found, 0);
+    EXPECT_GT(minifiedBeside, 0);
+}
+
+// Level with the pillars, at their middle height and near their ends.
+INSTANTIATE_TEST_SUITE_P(Eyes, TubeMagnification,
+                         testing::Values(Eye{0.0f, -2.0f, 0.0f, true}, Eye{0.3f, -1.5f, 0.0f, true},
+                                         Eye{0.0f, -2.9f, 0.0f, true}, Eye{0.0f, -0.2f, 0.0f, true}));
+
 // Tubes the rules do not take: not upright, scaled, the eye above or below,
 // reaching in front of the near plane.
 TEST(UprightTube, onlyUprightTubesLevelWithTheEyeInView)
