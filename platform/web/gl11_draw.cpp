@@ -525,27 +525,12 @@ void runList(GLuint name)
             if (culling)
                 emscripten_glEnable(GL_CULL_FACE);
             layer.fogPerVertex = fogLinearOverBox(step.boxMin, step.boxMax);
-            const bool folded = step.foldedCount > 0 && drawingOrderFree();
-            const auto draw = [&](bool magnified) {
-                if (folded)
-                    drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
-                              step.foldedCount, step.own, magnified);
-                else
-                    drawBatch(list.vertexBuffer, list.indexBuffer, false, step.triangleFirst, step.triangleCount,
-                              step.own, magnified);
-            };
-            // A near tube's columns that magnify its texture are drawn
-            // without choosing among mipmaps, the rest as before.
-            if (occluding && splitMagnifiedTube(step, tube)) {
-                if (!layer.restRects.empty()) {
-                    layer.drawRects.swap(layer.restRects);
-                    draw(false);
-                }
-                layer.drawRects.swap(layer.magnifiedRects);
-                draw(true);
-            } else {
-                draw(false);
-            }
+            if (step.foldedCount > 0 && drawingOrderFree())
+                drawBatch(list.vertexBuffer, list.indexBuffer, false, list.foldedIndexOffset + step.foldedFirst,
+                          step.foldedCount, step.own);
+            else
+                drawBatch(list.vertexBuffer, list.indexBuffer, false, step.triangleFirst, step.triangleCount,
+                          step.own);
             if (culling)
                 emscripten_glDisable(GL_CULL_FACE);
             layer.fogPerVertex = false;

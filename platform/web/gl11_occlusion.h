@@ -65,14 +65,3 @@ bool visibleTubeRects(const UprightTube& tube, const OcclusionView& view, const 
 // it, a ceiling above).
 bool visiblePlaneRects(float y, const OcclusionView& view, const std::vector<TubeOccluder>& occluders, int maxRects,
                        std::vector<WindowRect>* rects);
-
-// The window columns [low, high) of the tube (radius, height and slices as
-// for uprightTubeOf, its modelview and view) in which every fragment of its
-// outer faces magnifies a texture that runs texelsAround once round it and
-// texelsAlong from end to end, with room to spare: GL then samples with the
-// magnification filter whatever the minification filter asks. The faces
-// near its middle magnify when it is near; those towards its silhouette,
-// seen edge-on, never do. False when no column is sure to.
-bool magnifyingTubeColumns(const float* modelview, const OcclusionView& view, const UprightTube& tube, float radius,
-                           float height, int slices, float texelsAround, float texelsAlong, int32_t* low,
-                           int32_t* high);

@@ -61,9 +61,6 @@ struct ListStep {
     // front ones (tubeRadius 0 for any other step), and the radius within
     // which every line across it meets its faces.
     float tubeRadius, tubeHeight, tubeInnerRadius;
-    // Its slices, when its texture runs once round it and from end to end
-    // (0 when not).
-    int32_t tubeSlices;
 };
 
 // What the layer knows of a texture name.
@@ -157,9 +154,6 @@ struct LayerState {
     std::vector<TubeOccluder> occluders;
     OcclusionView occluderView;
     std::vector<WindowRect> drawRects;
-    // A tube's draw cut into the rectangles where it magnifies its texture
-    // and the rest.
-    std::vector<WindowRect> magnifiedRects, restRects;
 };
 
 extern LayerState layer;
@@ -231,11 +225,6 @@ bool occludingTubeOf(const ListStep& step, UprightTube* tube);
 bool limitTubeDraw(const UprightTube& tube);
 void limitPlaneDraw(const LayerGeometry& g, const std::vector<uint16_t>& triangles);
 void noteTubeDrawn(const UprightTube& tube);
-// Cuts the tube's draw (layer.drawRects, none: the whole window) into
-// layer.magnifiedRects, where every fragment magnifies the bound texture,
-// and layer.restRects; false when that part is too small to be worth a draw
-// of its own.
-bool splitMagnifiedTube(const ListStep& step, const UprightTube& tube);
 void forgetOccluders();
 void forgetOccludersIfDepthMayRise();
 

@@ -7,7 +7,6 @@
 // of every pillar.
 #include "platform/web/gl11_state.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -138,60 +137,6 @@ void noteTubeDrawn(const UprightTube& tube)
     TubeOccluder occluder;
     if (layer.depthWrites && tubeOccluderOf(tube, layer.occluderView, &occluder))
         layer.occluders.push_back(occluder);
-}
-
-namespace {
-
-// Fewest pixels (the magnifying columns times the rows the tube covers) for
-// which a draw of their own, with its switches of the texture's filter,
-// saves more than it costs.
-constexpr int64_t leastMagnifiedPixels = 8192;
-
-bool isMipmapFilter(GLenum filter)
-{
-    return filter == GL_NEAREST_MIPMAP_NEAREST || filter == GL_LINEAR_MIPMAP_NEAREST ||
-           filter == GL_NEAREST_MIPMAP_LINEAR || filter == GL_LINEAR_MIPMAP_LINEAR;
-}
-
-}  // namespace
-
-bool splitMagnifiedTube(const ListStep& step, const UprightTube& tube)
-{
-    layer.magnifiedRects.clear();
-    layer.restRects.clear();
-    if (!layer.texturing || layer.constantTexel || !step.own.texCoord || step.tubeSlices <= 0 ||
-        layer.boundTexture >= layer.textures.size())
-        return false;
-    const TextureRecord& texture = layer.textures[layer.boundTexture];
-    if (!texture.hasImage || !isMipmapFilter(texture.minFilter) || texture.width <= 0 || texture.height <= 0)
-        return false;
-    const OcclusionView& view = layer.occluderView;
-    int32_t low, high;
-    if (!magnifyingTubeColumns(layer.modelview.matrices[layer.modelview.top], view, tube, step.tubeRadius,
-                               step.tubeHeight, step.tubeSlices, float(texture.width), float(texture.height), &low,
-                               &high))
-        return false;
-    // The rows it covers at most: its ends at its nearest, within the window.
-    const float* p = view.projection;
-    const float nearest = tube.centerDepth - tube.outerRadius;
-    const float fy = p[5] * 0.5f * float(view.viewport[3]);
-    const float rows = std::min(fy * (tube.top - tube.bottom) / nearest, float(view.viewport[3]));
-    if (int64_t(high - low) * int64_t(rows) < leastMagnifiedPixels)
-        return false;
-    const WindowRect whole{view.viewport[0], view.viewport[1], view.viewport[2], view.viewport[3]};
-    const size_t count = layer.drawRects.empty() ? 1 : layer.drawRects.size();
-    for (size_t i = 0; i < count; ++i) {
-        const WindowRect& r = layer.drawRects.empty() ? whole : layer.drawRects[i];
-        const int32_t end = r.x + r.width;
-        const int32_t a = std::min(std::max(low, r.x), end), b = std::min(std::max(high, r.x), end);
-        if (a > r.x)
-            layer.restRects.push_back(WindowRect{r.x, r.y, a - r.x, r.height});
-        if (b > a)
-            layer.magnifiedRects.push_back(WindowRect{a, r.y, b - a, r.height});
-        if (end > b)
-            layer.restRects.push_back(WindowRect{b, r.y, end - b, r.height});
-    }
-    return !layer.magnifiedRects.empty();
 }
 
 void forgetOccluders()

@@ -191,7 +191,6 @@ void gluCylinder(GLUquadric* quadric, GLdouble baseRadius, GLdouble topRadius, G
                 steps[i].tubeHeight = float(height);
                 // The slices' flat faces come nearest the axis at their middles.
                 steps[i].tubeInnerRadius = float(baseRadius * std::cos(3.14159265358979323846 / slices));
-                steps[i].tubeSlices = quadric->textureCoords ? slices : 0;
             }
     });
 }
