@@ -6,6 +6,7 @@
 #include "platform/gl.h"
 #include "platform/headless/headless_gl.h"
 #include "platform/web/gl11_raster.h"
+#include "tests/demo/test_perspective.h"
 
 #include <gtest/gtest.h>
 
@@ -41,12 +42,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(openHeadlessContext(viewWidth, viewHeight));
-        glViewport(0, 0, viewWidth, viewHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 4.0 / 3.0, 0.1, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        loadTestPerspective(viewWidth, viewHeight);
         glDisable(GL_DITHER);
         resizeRasterTarget(&target, viewWidth, viewHeight);
     }
@@ -347,12 +343,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(openHeadlessContext(width, height));
-        glViewport(0, 0, width, height);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 4.0 / 3.0, double(0.1f), 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        loadTestPerspective(width, height, double(0.1f));
         glDisable(GL_DITHER);
         resizeRasterTarget(&target, width, height);
     }

@@ -7,6 +7,7 @@
 #include "platform/gl.h"
 #include "platform/headless/headless_gl.h"
 #include "platform/web/gl11_occlusion.h"
+#include "tests/demo/test_perspective.h"
 
 #include <gtest/gtest.h>
 
@@ -35,11 +36,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(openHeadlessContext(viewWidth, viewHeight));
-        glViewport(0, 0, viewWidth, viewHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 4.0 / 3.0, 0.1, 100.0);
-        glMatrixMode(GL_MODELVIEW);
+        loadTestPerspective(viewWidth, viewHeight);
         glDisable(GL_DITHER);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);

@@ -4,6 +4,7 @@
 #include "demo/wire_sphere.h"
 #include "platform/gl.h"
 #include "platform/headless/headless_gl.h"
+#include "tests/demo/test_perspective.h"
 
 #include <gtest/gtest.h>
 
@@ -38,12 +39,7 @@ protected:
         ASSERT_NE(quadric, nullptr);
         gluQuadricNormals(quadric, GLU_SMOOTH);
         gluQuadricTexture(quadric, GL_TRUE);
-        glViewport(0, 0, viewWidth, viewHeight);
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        gluPerspective(45.0, 4.0 / 3.0, 0.1, 100.0);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        loadTestPerspective(viewWidth, viewHeight);
         glTranslatef(-0.3f, GetParam().centreY, -8.0f);
         glRotatef(37.0f, 1.0f, 0.0f, 0.0f);
         glRotatef(-21.0f, 0.0f, 1.0f, 0.0f);
