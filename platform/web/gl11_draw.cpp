@@ -552,6 +552,13 @@ void runList(GLuint name)
 bool startGl11Layer()
 {
     resetGl11State();
+    // The context starts with a viewport over its whole drawing buffer.
+    GLint viewport[4] = {0, 0, 0, 0};
+    emscripten_glGetIntegerv(GL_VIEWPORT, viewport);
+    layer.viewportX = viewport[0];
+    layer.viewportY = viewport[1];
+    layer.viewportWidth = viewport[2];
+    layer.viewportHeight = viewport[3];
     for (ShaderProgram& p : programs)
         p = ShaderProgram{0, {}};
     currentVariant = -1;

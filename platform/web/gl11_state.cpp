@@ -4,6 +4,7 @@
 #include "platform/web/gl11_state.h"
 #include "platform/web/webgl.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -12,6 +13,12 @@ LayerState layer;
 namespace {
 
 constexpr float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+// Clear values are clamped to [0, 1] when set (NaN is taken as 0).
+float clampUnit(float value)
+{
+    return value > 0.0f ? (value < 1.0f ? value : 1.0f) : 0.0f;
+}
 
 MatrixStack& currentStack()
 {
@@ -62,6 +69,8 @@ void resetGl11State()
     forgetCpuRegion();
     std::vector<TextureRecord>().swap(layer.textures);
     layer.viewportX = layer.viewportY = layer.viewportWidth = layer.viewportHeight = 0;
+    std::fill(layer.clearColor, layer.clearColor + 4, 0.0f);
+    layer.clearDepth = 1.0f;
     layer.immediate = LayerGeometry{};
     layer.listGeometry = LayerGeometry{};
     layer.stepPrimitives.clear();
@@ -420,11 +429,15 @@ void glHint(GLenum, GLenum) {}
 
 void glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
 {
+    const float color[4] = {red, green, blue, alpha};
+    for (int i = 0; i < 4; ++i)
+        layer.clearColor[i] = clampUnit(color[i]);
     emscripten_glClearColor(red, green, blue, alpha);
 }
 
 void glClearDepth(GLclampd depth)
 {
+    layer.clearDepth = clampUnit(float(depth));
     emscripten_glClearDepthf(float(depth));
 }
 
@@ -514,8 +527,15 @@ void glGetFloatv(GLenum name, GLfloat* values)
             values[0] = *layerSwitch(name) ? 1.0f : 0.0f;
         return;
     case GL_COLOR_CLEAR_VALUE:
+        std::memcpy(values, layer.clearColor, sizeof layer.clearColor);
+        return;
     case GL_DEPTH_CLEAR_VALUE:
+        values[0] = layer.clearDepth;
+        return;
     case GL_VIEWPORT:
+        values[0] = float(layer.viewportX), values[1] = float(layer.viewportY);
+        values[2] = float(layer.viewportWidth), values[3] = float(layer.viewportHeight);
+        return;
     case GL_LINE_WIDTH:
         emscripten_glGetFloatv(name, values);
         return;

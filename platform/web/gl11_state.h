@@ -122,6 +122,10 @@ struct LayerState {
     uint32_t boundTexture;
     std::vector<TextureRecord> textures;  // by texture name
     int32_t viewportX, viewportY, viewportWidth, viewportHeight;
+    // Kept so that queries of them need no round trip to WebGL, which waits
+    // for every command before it to be carried out.
+    float clearColor[4];
+    float clearDepth;
     // Display lists by name; name 0 is never given.
     std::vector<DisplayList> lists;
     uint32_t listBase;

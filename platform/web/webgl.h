@@ -39,6 +39,7 @@ void emscripten_glGenFramebuffers(GLsizei count, GLuint* framebuffers);
 void emscripten_glGenTextures(GLsizei count, GLuint* textures);
 GLenum emscripten_glGetError();
 void emscripten_glGetFloatv(GLenum name, GLfloat* values);
+void emscripten_glGetIntegerv(GLenum name, GLint* values);
 void emscripten_glGetProgramiv(GLuint program, GLenum name, GLint* value);
 void emscripten_glGetShaderiv(GLuint shader, GLenum name, GLint* value);
 void emscripten_glGetShaderInfoLog(GLuint shader, GLsizei size, GLsizei* length, GLchar* log);

@@ -82,3 +82,29 @@ test('a single time holds its frame and titles the page "done"', async () => {
   assert.deepEqual(problems, []);
   await page.close();
 });
+
+// A query WebGL must answer (getParameter, getError, readPixels) waits for
+// every command before it to be carried out: one a frame halves the frame
+// rate of a software WebGL. The title asks the GL for its clear colour and
+// viewport every frame, which the GL layer answers from its own state; it
+// reads pixels back once, in one of its first frames, to keep its text.
+test('the title\'s frames wait on no WebGL query after its first few', async () => {
+  const { page, problems } = await openPage(session.browser);
+  await page.evaluateOnNewDocument(() => {
+    window.queriesByFrame = [];
+    const gl = WebGLRenderingContext.prototype;
+    for (const name of ['getParameter', 'getError', 'readPixels', 'finish']) {
+      const original = gl[name];
+      gl[name] = function (...args) {
+        window.queriesByFrame.push([name, typeof VortabPage === 'undefined' ? -1 : VortabPage.frameTimes.length]);
+        return original.apply(this, args);
+      };
+    }
+  });
+  await page.goto(session.url + 'index.html?run=41,42');
+  await waitUntil(page, () => document.title === 'done', null, 60000);
+  const queries = await page.evaluate(() => window.queriesByFrame);
+  assert.deepEqual(queries.filter(([, frame]) => frame > 2), []);
+  assert.deepEqual(problems, []);
+  await page.close();
+});
