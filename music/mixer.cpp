@@ -134,11 +134,6 @@ inline void addFrame(MixBuffers out, int32_t i, int64_t value, FrameGains gains)
     out.right[i] = float(double(out.right[i]) + double(value) * gains.right);
 }
 
-// How a run's frames land in the buffers: added to the floats there, or
-// stored over them, as added to zeros (only a zero's sign can differ,
-// which converts to the same sample).
-enum class Landing { add, store };
-
 inline void storeFrame(MixBuffers out, int32_t i, int64_t value, FrameGains gains)
 {
     out.left[i] = float(double(value) * gains.left);

@@ -21,11 +21,6 @@
 
 namespace {
 
-// How a run's floats land in the buffers: added to the floats there, or
-// stored over them (as added to zeros: only a zero's sign can differ,
-// which no sample shows).
-enum class Landing { add, store };
-
 // 2^31: the interpolation weight's unit, as in the plain loop.
 constexpr double interpolationOne = 2147483648.0;
 // A whole number below 2^52 becomes a double by writing it under the

@@ -9,6 +9,11 @@
 
 struct FrameWords;
 
+// How a run's frames land in the float buffers, in the plain loops and the
+// wide ones alike: added to the floats there, or stored over them, as added
+// to zeros (only a zero's sign can differ, which converts to the same sample).
+enum class Landing { add, store };
+
 struct WideLoops {
     const char* name;  // the instruction set, for tests and reports
     // Whether the loops read the data's frame words (see module.h) when
