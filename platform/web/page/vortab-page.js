@@ -21,6 +21,8 @@ const VortabPage = {
   hiddenSince: null,
   hiddenTotal: 0,
   frameTimes: [],
+  frameClockReadings: [],  // the demo clock's reading each frame was drawn at
+  lastClockReading: 0,
   fixedFrames: [],
   fixedClockDone: false,
   ended: false,
@@ -188,6 +190,7 @@ const VortabPage = {
   waitForFrame(wakeUp) {
     this.keysDownThisFrame.clear();
     this.frameTimes.push(performance.now());
+    this.frameClockReadings.push(this.lastClockReading);
     requestAnimationFrame(() => wakeUp(0));
   },
 
@@ -195,7 +198,8 @@ const VortabPage = {
   demoClockMilliseconds() {
     const now = performance.now();
     const hiddenNow = this.hiddenSince === null ? 0 : now - this.hiddenSince;
-    return now - this.hiddenTotal - hiddenNow;
+    this.lastClockReading = now - this.hiddenTotal - hiddenNow;
+    return this.lastClockReading;
   },
 
   onVisibilityChange() {
