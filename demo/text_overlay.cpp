@@ -2,6 +2,7 @@
 #include "demo/text_overlay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -19,19 +20,29 @@ GLint powerOfTwoAtLeast(GLint n)
     return side;
 }
 
+// A pixel's four bytes as one word, to compare pixels whole.
+uint32_t pixelWord(const GLubyte* pixel)
+{
+    uint32_t word;
+    std::memcpy(&word, pixel, sizeof word);
+    return word;
+}
+
 // The first and last column of a row whose pixels differ from the
 // background; false when none does.
-bool inkedColumns(const GLubyte* row, GLint width, const GLubyte background[4], GLint* first, GLint* last)
+bool inkedColumns(const GLubyte* row, GLint width, uint32_t background, GLint* first, GLint* last)
 {
-    *first = -1;
-    for (GLint x = 0; x < width; ++x) {
-        if (std::memcmp(row + x * rgbaBytes, background, rgbaBytes) != 0) {
-            if (*first < 0)
-                *first = x;
-            *last = x;
-        }
-    }
-    return *first >= 0;
+    GLint x = 0;
+    while (x < width && pixelWord(row + x * rgbaBytes) == background)
+        ++x;
+    if (x == width)
+        return false;
+    *first = x;
+    x = width - 1;
+    while (pixelWord(row + x * rgbaBytes) == background)
+        --x;
+    *last = x;
+    return true;
 }
 
 // Splits the changed rows into bands of adjacent rows. False when there are
@@ -40,10 +51,11 @@ bool findBands(const std::vector<GLubyte>& pixels, GLint width, GLint height, co
                TextOverlay* overlay)
 {
     overlay->bandCount = 0;
+    const uint32_t backgroundWord = pixelWord(background);
     TextBand* open = nullptr;
     for (GLint y = 0; y < height; ++y) {
         GLint first = 0, last = 0;
-        if (!inkedColumns(&pixels[size_t(y) * size_t(width) * rgbaBytes], width, background, &first, &last)) {
+        if (!inkedColumns(&pixels[size_t(y) * size_t(width) * rgbaBytes], width, backgroundWord, &first, &last)) {
             open = nullptr;
             continue;
         }
@@ -63,19 +75,21 @@ bool findBands(const std::vector<GLubyte>& pixels, GLint width, GLint height, co
 
 }  // namespace
 
-bool keepTextOverlay(TextOverlay* overlay, GLint viewportWidth, GLint viewportHeight, const GLubyte background[4])
+bool keepTextOverlay(TextOverlay* overlay, GLint viewportWidth, GLint viewportHeight, const GLfloat clearColor[4])
 {
     overlay->kept = false;
     overlay->tried = true;
     overlay->boxPixels.clear();
     overlay->viewportWidth = viewportWidth;
     overlay->viewportHeight = viewportHeight;
+    std::memcpy(overlay->clearColor, clearColor, sizeof overlay->clearColor);
     if (viewportWidth <= 0 || viewportHeight <= 0)
         return false;
     std::vector<GLubyte> pixels(size_t(viewportWidth) * size_t(viewportHeight) * rgbaBytes);
     glPixelStorei(GL_PACK_ALIGNMENT, rgbaBytes);
     glReadPixels(0, 0, viewportWidth, viewportHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    if (!findBands(pixels, viewportWidth, viewportHeight, background, overlay))
+    std::memcpy(overlay->background, pixels.data(), sizeof overlay->background);
+    if (!findBands(pixels, viewportWidth, viewportHeight, overlay->background, overlay))
         return false;
 
     GLint left = viewportWidth, right = -1, bottom = viewportHeight, top = -1;

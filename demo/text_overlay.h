@@ -17,9 +17,11 @@ struct TextBand {
 };
 
 struct TextOverlay {
-    bool tried;                   // a picture was read for the viewport below
+    bool tried;                   // a picture was read for the viewport and clear colour below
     bool kept;                    // and kept
     GLint viewportWidth, viewportHeight;
+    GLfloat clearColor[4];        // the colour the frame read had been cleared to
+    GLubyte background[4];        // and that colour as the frame's pixels held it
     GLuint texture;               // 0 until the first picture is kept
     GLint boxX, boxY;             // viewport pixel of the texture's first texel
     GLint textureWidth, textureHeight;
@@ -31,12 +33,13 @@ struct TextOverlay {
     TextBand bands[textOverlayMaxBands];
 };
 
-// Reads the viewport, which holds a cleared background of the given colour
-// with the text drawn over it, and keeps the rows that differ. False when it
-// cannot keep them (the picture would be too large), leaving it not kept;
-// either way the viewport counts as tried.
-bool keepTextOverlay(TextOverlay* overlay, GLint viewportWidth, GLint viewportHeight,
-                     const GLubyte background[4]);
+// Reads the viewport, which holds a background cleared to the given colour
+// with the text drawn over it, and keeps the rows that differ. The
+// background's pixel value is read from the viewport's lower left pixel,
+// which the text must leave bare: how a GL rounds a clear colour to 8 bits
+// is its own. False when it cannot keep the rows (the picture would be too
+// large), leaving it not kept; either way the viewport counts as tried.
+bool keepTextOverlay(TextOverlay* overlay, GLint viewportWidth, GLint viewportHeight, const GLfloat clearColor[4]);
 
 // Puts the kept picture back over the cleared background, without blending
 // and without depth: unlit, unfogged, untextured drawing with the depth test

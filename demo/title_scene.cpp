@@ -7,6 +7,7 @@
 #include "demo/title_gl.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -40,24 +41,33 @@ constexpr double tumbleY = 40.0;
 constexpr double tumbleZ = 80.0;
 constexpr double copyTurnAmplitude = 0.5;  // degrees between copies at most
 
-// The text is the same in every frame cleared white, so after the first such
-// frame it is put back as a picture. The picture holds no depth: none is
-// needed, as nothing drawn after the text lies behind it or on its pixels.
-// The dedication lies at z = -21, further than any point of the object
-// (within 2.5 x 1.02^8, under 3, of its centre at z = -10), and the two
-// lower lines lie well below the object on the screen: its bounding sphere
-// reaches down to about 6 degrees below the view's centre, their tops lie
-// near 11 degrees below it.
+// The text is the same in every frame cleared in one colour, so after the
+// first such frame it is put back as a picture. The picture holds no depth:
+// none is needed, as nothing drawn after the text lies behind it or on its
+// pixels. The dedication lies at z = -21, further than any point of the
+// object (within 2.5 x 1.02^8, under 3, of its centre at z = -10), and the
+// two lower lines lie well below the object on the screen: its bounding
+// sphere reaches down to about 6 degrees below the view's centre, their tops
+// lie near 11 degrees below it. No line comes near the view's corners, so
+// the lower left pixel shows the colour the text was drawn over.
+// The scene's first frame is still cleared in the fade's last grey, the rest
+// white: each keeps a picture over its own colour. So the object is drawn
+// over a known picture from the first frame on, which lets a GL that sets
+// lines up slowly draw it by other means (see beginTitleObject).
 TextOverlay textPicture{};
 
-const GLubyte whiteBytes[4] = {255, 255, 255, 255};
+// What lies under the text: the viewport, cleared in one colour.
+struct TextGround {
+    GLint viewportWidth, viewportHeight;
+    GLfloat clearColor[4];
+};
 
 // The text can be kept and put back as a picture when this frame was cleared
-// white and it is drawn unlit, unfogged and depth-tested, as the demo draws
+// opaque and it is drawn unlit, unfogged and depth-tested, as the demo draws
 // it. A GL that does not answer these queries keeps drawing the text.
-bool textPictureFits(GLint* viewportWidth, GLint* viewportHeight)
+bool textPictureFits(TextGround* ground)
 {
-    GLfloat clear[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    GLfloat* clear = ground->clearColor;
     GLfloat viewport[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     GLfloat lighting = 1.0f, fog = 1.0f, depthTest = 0.0f;
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
@@ -65,11 +75,18 @@ bool textPictureFits(GLint* viewportWidth, GLint* viewportHeight)
     glGetFloatv(GL_LIGHTING, &lighting);
     glGetFloatv(GL_FOG, &fog);
     glGetFloatv(GL_DEPTH_TEST, &depthTest);
-    *viewportWidth = GLint(viewport[2]);
-    *viewportHeight = GLint(viewport[3]);
-    const bool white = clear[0] == 1.0f && clear[1] == 1.0f && clear[2] == 1.0f && clear[3] == 1.0f;
-    return white && viewport[0] == 0.0f && viewport[1] == 0.0f && lighting == 0.0f && fog == 0.0f &&
+    ground->viewportWidth = GLint(viewport[2]);
+    ground->viewportHeight = GLint(viewport[3]);
+    return clear[3] == 1.0f && viewport[0] == 0.0f && viewport[1] == 0.0f && lighting == 0.0f && fog == 0.0f &&
            depthTest == 1.0f;
+}
+
+// Whether the picture was read over this ground (kept or not).
+bool pictureReadOver(const TextOverlay& picture, const TextGround& ground)
+{
+    return picture.tried && picture.viewportWidth == ground.viewportWidth &&
+           picture.viewportHeight == ground.viewportHeight &&
+           std::memcmp(picture.clearColor, ground.clearColor, sizeof ground.clearColor) == 0;
 }
 
 // A copy leaves a white pixel white when alpha x (grey + 1) reaches 1.
@@ -139,10 +156,9 @@ void drawCube()
 void drawTitleScene(float seconds)
 {
     glDisable(GL_TEXTURE_2D);
-    GLint viewportWidth = 0, viewportHeight = 0;
-    const bool pictureFits = textPictureFits(&viewportWidth, &viewportHeight);
-    const bool pictureKept = pictureFits && textPicture.kept && textPicture.viewportWidth == viewportWidth &&
-                             textPicture.viewportHeight == viewportHeight;
+    TextGround ground{};
+    const bool pictureFits = textPictureFits(&ground);
+    const bool pictureKept = pictureFits && pictureReadOver(textPicture, ground) && textPicture.kept;
     if (pictureKept) {
         glDisable(GL_BLEND);
         drawTextOverlay(textPicture);
@@ -160,10 +176,8 @@ void drawTitleScene(float seconds)
             glTranslatef(line.x, line.y, line.z);
             drawOutlineText(textFont, "%s", line.text);
         }
-        const bool tried = textPicture.tried && textPicture.viewportWidth == viewportWidth &&
-                           textPicture.viewportHeight == viewportHeight;
-        if (pictureFits && !tried)
-            keepTextOverlay(&textPicture, viewportWidth, viewportHeight, whiteBytes);
+        if (pictureFits && !pictureReadOver(textPicture, ground))
+            keepTextOverlay(&textPicture, ground.viewportWidth, ground.viewportHeight, ground.clearColor);
     }
 
     const double s = seconds;
@@ -177,15 +191,16 @@ void drawTitleScene(float seconds)
     // before it that stays clear of the bands changes no colour, only depth:
     // it is drawn without writing colour, which costs the renderer less.
     ScreenSphere view{};
-    bool whiteOutsideText = pictureKept && screenSphereFromGL(&view);
+    const GLfloat* clear = ground.clearColor;
+    const bool white = clear[0] == 1.0f && clear[1] == 1.0f && clear[2] == 1.0f;
+    bool whiteOutsideText = pictureKept && white && screenSphereFromGL(&view);
     // The copies fan out and close up again as the cosine swings.
     const float turn = float(copyTurnAmplitude * std::cos(s));
     // Only the background and the text picture lie under the object now,
     // whether the picture was put back or kept in this frame.
-    const bool onlyPictureUnder = pictureFits && textPicture.kept && textPicture.viewportWidth == viewportWidth &&
-                                  textPicture.viewportHeight == viewportHeight;
+    const bool onlyPictureUnder = pictureFits && pictureReadOver(textPicture, ground) && textPicture.kept;
     if (onlyPictureUnder)
-        beginTitleObject(textPicture, whiteBytes);
+        beginTitleObject(textPicture, textPicture.background);
     for (int i = 0; i < cubeCopies; ++i) {
         glRotatef(turn, 1.0f, 0.0f, 0.0f);
         glRotatef(turn, 0.0f, 1.0f, 0.0f);

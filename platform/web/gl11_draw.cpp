@@ -136,12 +136,27 @@ struct Uniforms {
 // mode (0 off, 1 linear, 2 exp, 3 exp2), bit 4 blending twice, bit 5 one
 // texel for every fragment, bit 6 fog worked out at the vertices.
 constexpr int programVariants = 128;
+constexpr int variantLighting = 1, variantTexturing = 2, fogModeShift = 2, variantFogMode = 3 << fogModeShift,
+              variantBlendTwice = 16, variantConstantTexel = 32, variantFogPerVertex = 64;
+constexpr int variantFogExp2 = 3 << fogModeShift;
 struct ShaderProgram {
     GLuint program;
     Uniforms uniforms;
 };
 ShaderProgram programs[programVariants];
 int currentVariant = -1;
+
+// The variants the demo draws with: the opening's lit, textured picture; the
+// hall's fogged pillars (fog by fragment and by vertex) and its one-texel
+// floor; the title's blended text and object, and its text picture.
+constexpr int demoVariants[] = {
+    variantLighting | variantTexturing,
+    variantLighting | variantTexturing | variantFogExp2,
+    variantLighting | variantTexturing | variantFogExp2 | variantFogPerVertex,
+    variantLighting | variantFogExp2 | variantConstantTexel,
+    variantBlendTwice,
+    variantTexturing,
+};
 
 GLuint compileShader(GLenum type, const char* source)
 {
@@ -260,18 +275,18 @@ int fogModeCode()
 bool buildProgram(int variant, ShaderProgram* out)
 {
     std::string defines = "precision highp float;\n";
-    if (variant & 1)
+    if (variant & variantLighting)
         defines += "#define LIGHTING\n";
-    if (variant & 2)
+    if (variant & variantTexturing)
         defines += "#define TEXTURING\n";
     static const char* const fogDefines[] = {"", "#define FOG\n#define FOG_LINEAR\n", "#define FOG\n#define FOG_EXP\n",
                                              "#define FOG\n#define FOG_EXP2\n"};
-    defines += fogDefines[(variant >> 2) & 3];
-    if (variant & 16)
+    defines += fogDefines[(variant & variantFogMode) >> fogModeShift];
+    if (variant & variantBlendTwice)
         defines += "#define BLEND_TWICE\n";
-    if (variant & 32)
+    if (variant & variantConstantTexel)
         defines += "#define CONSTANT_TEXEL\n";
-    if (variant & 64)
+    if (variant & variantFogPerVertex)
         defines += "#define FOG_PER_VERTEX\n";
     defines += fogFactorSource;
     const std::string vertexSource = defines + vertexShaderSource;
@@ -310,8 +325,10 @@ bool sendUniforms()
     const bool textured = layer.texturing && layer.boundTexture < layer.textures.size() &&
                           layer.textures[layer.boundTexture].hasImage && !layer.constantTexel;
     const int fog = fogModeCode();
-    const int variant = (layer.lighting ? 1 : 0) | (textured ? 2 : 0) | (fog << 2) | (layer.blendingTwice ? 16 : 0) |
-                        (layer.constantTexel ? 32 : 0) | (fog != 0 && layer.fogPerVertex ? 64 : 0);
+    const int variant = (layer.lighting ? variantLighting : 0) | (textured ? variantTexturing : 0) |
+                        (fog << fogModeShift) | (layer.blendingTwice ? variantBlendTwice : 0) |
+                        (layer.constantTexel ? variantConstantTexel : 0) |
+                        (fog != 0 && layer.fogPerVertex ? variantFogPerVertex : 0);
     ShaderProgram& p = programs[variant];
     if (p.program == 0 && !buildProgram(variant, &p))
         return false;
@@ -565,6 +582,12 @@ bool startGl11Layer()
     // The plainest program first: a context that cannot compile it is no use.
     if (!buildProgram(0, &programs[0]))
         return false;
+    // The programs the demo's scenes draw with are linked now, before the
+    // first frame, rather than in the first frame of the scene that needs
+    // them: a software WebGL takes 5 to 15 ms to link each.
+    for (const int variant : demoVariants)
+        if (programs[variant].program == 0)
+            buildProgram(variant, &programs[variant]);
     GLuint buffers[2];
     emscripten_glGenBuffers(2, buffers);
     layer.streamVertexBuffer = buffers[0];

@@ -15,11 +15,13 @@ const capture = process.env.VORTAB_DEMO_CAPTURE;
 if (!capture) throw new Error('VORTAB_DEMO_CAPTURE must name the native demo-capture');
 const outputFolder = process.env.VORTAB_WEB_TEST_OUT || path.join(os.tmpdir(), 'vortab-web-frames');
 
-// 41.5 s is drawn, not passed through, so the title's text is kept as a
-// picture there and put back at 45 s. At 73 s the checker zoom's layers are
+// 41.01 s is the title's first frame, still cleared in the fade's last grey:
+// its text is kept as a picture over that grey, and the object drawn over
+// it. 41.5 s is drawn, not passed through, so the text is kept again over
+// white there and put back at 45 s. At 73 s the checker zoom's layers are
 // magnified least, and their sum is drawn at the finest reduced resolution;
 // at 80 s and 88 s they are magnified more, and the sum is drawn coarser.
-const times = [3, 9.9, 20, 35, 40, 41.5, 45, 73, 80, 88, 110];
+const times = [3, 9.9, 20, 35, 40, 41.01, 41.5, 45, 73, 80, 88, 110];
 const requiredShare = 0.99;
 // The title scene draws wire spheres: lines, which WebGL's rasteriser places
 // differently from the desktop one. Those frames are held to a lower share.
