@@ -89,7 +89,8 @@ test('a single time holds its frame and titles the page "done"', async () => {
 // every command before it to be carried out: one a frame halves the frame
 // rate of a software WebGL. The title asks the GL for its clear colour and
 // viewport every frame, which the GL layer answers from its own state; it
-// reads pixels back once, in one of its first frames, to keep its text.
+// reads pixels back only in its first frames, to keep its text (once over
+// each colour a frame is cleared to).
 test('the title\'s frames wait on no WebGL query after its first few', async () => {
   const { page, problems } = await openPage(session.browser);
   await page.evaluateOnNewDocument(() => {
